@@ -1,0 +1,149 @@
+#include "app/Application.hpp"
+
+#include <chrono>
+
+#include <imgui.h>
+
+#include "wsi/SDLWindow.hpp"
+
+namespace ovra {
+
+namespace {
+Application* gApplication = nullptr;
+
+int64_t nowNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+} // namespace
+
+Application::Application(ApplicationDescription description) {
+  gApplication = this;
+  mWindow = std::make_shared<wsi::SDLWindow>(description);
+  mVulkanContext = rhi::VulkanContext::create({mWindow, description.configureDeviceExtensions});
+  auto pass = ImGuiPass::create({mWindow, mVulkanContext.get()});
+  if (!pass) {
+    fatal("Failed to initialize ImGui: {}", errorText(pass.error()));
+  }
+  mImGuiPass = std::move(*pass);
+}
+
+Application::~Application() {
+  gApplication = nullptr;
+  mWindow.reset();
+  mVulkanContext.reset();
+  mImGuiPass.reset();
+  mLayers.clear();
+  mScene.reset();
+}
+
+Application* Application::get() { return gApplication; }
+
+void Application::run() {
+  mRunning = true;
+  int64_t previous = nowNanoseconds();
+  while (mRunning) {
+    const int64_t now = nowNanoseconds();
+    const float dt = static_cast<float>(now - previous) / 1.0e9f;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      handleEvent(event);
+    }
+    if (!mPaused) {
+      frame(dt);
+    }
+    previous = now;
+  }
+}
+
+void Application::handleEvent(const SDL_Event& event) {
+  switch (event.type) {
+  case SDL_EVENT_QUIT: mRunning = false; break;
+  case SDL_EVENT_WINDOW_MINIMIZED:
+    mPaused = true;
+    spdlog::info("Paused application loop.");
+    break;
+  case SDL_EVENT_WINDOW_RESTORED:
+    mVulkanContext->recreateSwapchain();
+    mPaused = false;
+    spdlog::info("Resuming application loop.");
+    break;
+  case SDL_EVENT_KEY_DOWN:
+    if (event.key.key == SDLK_ESCAPE) {
+      mRunning = false;
+    }
+    if (event.key.scancode == SDL_SCANCODE_I) {
+      mImGuiVisible = !mImGuiVisible;
+      spdlog::debug("Toggled ImGUI: {}", mImGuiVisible ? "ON" : "OFF");
+    }
+    break;
+  default: break;
+  }
+  // Quit and the UI toggle are handled above, so they work even while the UI
+  // holds the keyboard.
+  mImGuiPass->processEvent(event);
+  if (mImGuiPass->wantsInput()) {
+    return;
+  }
+  for (auto it = mLayers.rbegin(); it != mLayers.rend(); ++it) {
+    (*it)->onEvent(event);
+  }
+  if (mScene) {
+    mScene->onEvent(event);
+  }
+}
+
+void Application::frame(float rawDt) {
+  auto begun = mVulkanContext->beginFrame();
+  if (!begun) {
+    fatal("Failed to begin new frame: {}", errorText(begun.error()));
+  }
+  rhi::Frame& current = *begun;
+
+  const float dt = clampFrameTime(rawDt);
+  const int steps = mAccumulator.advance(dt);
+  for (int i = 0; i < steps; ++i) {
+    for (const auto& layer : mLayers) {
+      layer->fixedUpdate(kFixedStep);
+    }
+  }
+  for (const auto& layer : mLayers) {
+    layer->update(dt);
+  }
+  if (mScene) {
+    mScene->update(dt, current);
+    mScene->renderShadows(current);
+  }
+  for (const auto& layer : mLayers) {
+    layer->render(current);
+  }
+  mImGuiPass->render(current, [this] { drawHud(); });
+
+  rhi::Swapchain* swapchain = mVulkanContext->getSwapchain();
+  const vk::ImageMemoryBarrier2 barrier = swapchain->transitionImage(current.imageIndex, rhi::kPresentState);
+  vk::DependencyInfo dependency{};
+  dependency.imageMemoryBarrierCount = 1;
+  dependency.pImageMemoryBarriers = &barrier;
+  current.commandBuffer.pipelineBarrier2(dependency);
+  mVulkanContext->endFrame(current);
+}
+
+void Application::drawHud() {
+  if (!mImGuiVisible) {
+    return;
+  }
+  ImGui::Begin("OVRA Framework");
+  ImGui::Text("GPU: %s", mVulkanContext->getDevice()->getName().c_str());
+  const float fps = ImGui::GetIO().Framerate;
+  ImGui::Text("FPS: %.2f (%.2gms)", fps, fps > 0.0f ? 1000.0f / fps : 0.0f);
+  if (mScene && mScene->hasCamera()) {
+    const glm::vec3 position = mScene->getCameraPosition();
+    ImGui::Text("Position: %.2f, %.2f, %.2f", position.x, position.y, position.z);
+  }
+  ImGui::End();
+  for (const auto& layer : mLayers) {
+    layer->renderImGui();
+  }
+}
+
+} // namespace ovra

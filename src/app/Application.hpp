@@ -1,0 +1,65 @@
+#pragma once
+// The framework's top object and the program's only loop: it polls and
+// routes window events, advances time in fixed and variable steps, lets the
+// layers record the frame, draws the developer UI and presents.
+
+#include <memory>
+#include <vector>
+
+#include "app/ApplicationDescription.hpp"
+#include "app/FixedStep.hpp"
+#include "app/ILayer.hpp"
+#include "app/Log.hpp"
+#include "rhi/VulkanContext.hpp"
+#include "scene/Scene.hpp"
+#include "ui/ImGuiPass.hpp"
+#include "wsi/IWindow.hpp"
+
+namespace ovra {
+
+class Application {
+public:
+  explicit Application(ApplicationDescription description);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  /// The one application, null outside its lifetime.
+  static Application* get();
+
+  void setScene(std::unique_ptr<Scene> scene) { mScene = std::move(scene); }
+  Scene* getScene() const { return mScene.get(); }
+  const std::shared_ptr<rhi::VulkanContext>& getVulkanContext() const { return mVulkanContext; }
+  const std::shared_ptr<rhi::IWindow>& getWindow() const { return mWindow; }
+  const std::vector<std::unique_ptr<ILayer>>& getLayers() const { return mLayers; }
+  bool isImGuiVisible() const { return mImGuiVisible; }
+
+  template <typename T> T& registerLayer() {
+    for (const auto& layer : mLayers) {
+      if (dynamic_cast<T*>(layer.get()) != nullptr) {
+        fatal("The Application already has an instance of the Layer being registered");
+      }
+    }
+    mLayers.push_back(std::make_unique<T>());
+    return static_cast<T&>(*mLayers.back());
+  }
+
+  void run();
+
+private:
+  void handleEvent(const SDL_Event& event);
+  void frame(float dt);
+  void drawHud();
+
+  bool mRunning = false;
+  bool mPaused = false;
+  bool mImGuiVisible = false;
+  std::unique_ptr<Scene> mScene;
+  std::vector<std::unique_ptr<ILayer>> mLayers;
+  std::unique_ptr<ImGuiPass> mImGuiPass;
+  std::shared_ptr<rhi::VulkanContext> mVulkanContext;
+  std::shared_ptr<rhi::IWindow> mWindow;
+  FixedStepAccumulator mAccumulator;
+};
+
+} // namespace ovra

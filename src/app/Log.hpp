@@ -1,0 +1,32 @@
+#pragma once
+// Logging helpers shared by the whole program: the fatal-error convention and
+// the colours the log lines use for error texts, device names and yes/no.
+
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include <fmt/color.h>
+#include <spdlog/spdlog.h>
+
+namespace ovra {
+
+inline constexpr auto kErrorColour = fmt::rgb(0xDB7093);  // pale violet red
+inline constexpr auto kDeviceColour = fmt::rgb(0x6495ED); // cornflower blue
+inline constexpr auto kYesColour = fmt::rgb(0x7CFC00);    // lawn green
+
+/// An error text as it appears inside a log line.
+template <typename T> auto errorText(const T& text) { return fmt::styled(text, fmt::fg(kErrorColour)); }
+
+/// Logs one critical line and ends the process with status 1.
+template <typename... Args>
+[[noreturn]] void fatal(spdlog::format_string_t<Args...> format, Args&&... args) {
+  spdlog::critical(format, std::forward<Args>(args)...);
+  spdlog::default_logger()->flush();
+  std::exit(1);
+}
+
+/// Sets the default logger's pattern; called once at start-up.
+void configureLogging();
+
+} // namespace ovra

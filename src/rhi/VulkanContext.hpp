@@ -1,0 +1,63 @@
+#pragma once
+// The one way into the GPU: instance, surface, the chosen device with its
+// queue and allocator, the swapchain with its frame slots, and a command pool
+// for the frames and for blocking one-shot uploads.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "rhi/Device.hpp"
+#include "rhi/Extensions.hpp"
+#include "rhi/Frame.hpp"
+#include "rhi/FrameSync.hpp"
+#include "rhi/Swapchain.hpp"
+#include "wsi/IWindow.hpp"
+
+namespace ovra::rhi {
+
+struct VulkanContextCreateInfo {
+  std::shared_ptr<IWindow> window;
+  std::function<void(Extensions&)> configureDeviceExtensions;
+};
+
+class VulkanContext {
+public:
+  static std::shared_ptr<VulkanContext> create(const VulkanContextCreateInfo& info);
+  ~VulkanContext();
+  VulkanContext(const VulkanContext&) = delete;
+  VulkanContext& operator=(const VulkanContext&) = delete;
+
+  std::shared_ptr<Device> getDevice() const { return mDevice; }
+  vk::Instance getInstance() const { return mInstance; }
+  Swapchain* getSwapchain() const { return mSwapchain.get(); }
+  const Extensions& getExtensions() const { return mExtensions; }
+  uint32_t getFrameCount() const { return mFrameSync->getCount(); }
+
+  /// Records `record` into a one-time command buffer, submits it and returns
+  /// once the queue is idle.
+  void submitImmediate(const std::function<void(const vk::CommandBuffer&)>& record) const;
+
+  std::expected<Frame, std::string> beginFrame();
+  void endFrame(Frame& frame);
+  void recreateSwapchain();
+
+private:
+  VulkanContext() = default;
+  void createInstance();
+  std::expected<vk::PhysicalDevice, std::string> pickPhysicalDevice() const;
+
+  std::unique_ptr<FrameSync> mFrameSync;
+  vk::CommandPool mCommandPool;
+  std::unique_ptr<Swapchain> mSwapchain;
+  std::shared_ptr<Device> mDevice;
+  vk::PhysicalDevice mPhysicalDevice;
+  VkPhysicalDeviceProperties2 mPhysicalDeviceProperties{};
+  Extensions mExtensions;
+  vk::SurfaceKHR mSurface;
+  vk::Instance mInstance;
+  std::shared_ptr<IWindow> mWindow;
+};
+
+} // namespace ovra::rhi

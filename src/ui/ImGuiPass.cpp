@@ -1,0 +1,157 @@
+#include "ui/ImGuiPass.hpp"
+
+#include <filesystem>
+
+#include <imgui.h>
+#include <imgui_impl_sdl3.h>
+#include <imgui_impl_vulkan.h>
+
+#include "app/Log.hpp"
+#include "wsi/SDLWindow.hpp"
+
+namespace ovra {
+
+namespace {
+constexpr uint32_t kPoolSets = 8;
+constexpr float kLabelColour[4] = {0.8235f, 0.0588f, 0.2235f, 1.0f};
+} // namespace
+
+std::expected<std::unique_ptr<ImGuiPass>, std::string> ImGuiPass::create(const ImGuiPassCreateInfo& info) {
+  std::unique_ptr<ImGuiPass> pass(new ImGuiPass());
+  pass->mDebugLabel.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_LABEL_EXT;
+  pass->mDebugLabel.pLabelName = "ImGuiPass";
+  std::copy(std::begin(kLabelColour), std::end(kLabelColour), pass->mDebugLabel.color);
+  pass->mWindow = info.window;
+  pass->mVulkanContext = info.vulkanContext;
+  pass->mDevice = info.vulkanContext->getDevice();
+  const auto* window = dynamic_cast<const wsi::SDLWindow*>(info.window.get());
+  if (window == nullptr) {
+    return std::unexpected("The UI needs an SDL window");
+  }
+
+  const vk::DescriptorPoolSize poolSize{vk::DescriptorType::eCombinedImageSampler, kPoolSets};
+  vk::DescriptorPoolCreateInfo poolInfo{};
+  poolInfo.flags = vk::DescriptorPoolCreateFlagBits::eFreeDescriptorSet;
+  poolInfo.maxSets = kPoolSets;
+  poolInfo.poolSizeCount = 1;
+  poolInfo.pPoolSizes = &poolSize;
+  vk::DescriptorPool pool;
+  if (const auto result = pass->mDevice->getHandle().createDescriptorPool(&poolInfo, nullptr, &pool);
+      result != vk::Result::eSuccess) {
+    return std::unexpected(vk::to_string(result));
+  }
+  pass->mDescriptorPool = pool;
+
+  const rhi::Swapchain* swapchain = info.vulkanContext->getSwapchain();
+  pass->mRenderingInfo.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
+  pass->mRenderingInfo.renderArea = {{0, 0}, swapchain->getExtent()};
+  pass->mRenderingInfo.layerCount = 1;
+  pass->mRenderingInfo.colorAttachmentCount = 1;
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  pass->mContextCreated = true;
+  // Dear ImGui stops the program on a font it cannot read; check first so a
+  // missing or broken file is a clear error instead.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(kFontPath, error) || std::filesystem::file_size(kFontPath, error) == 0) {
+    return std::unexpected(fmt::format("Failed to load font \"{}\"", kFontPath));
+  }
+  if (ImGui::GetIO().Fonts->AddFontFromFileTTF(kFontPath, kFontSize) == nullptr) {
+    return std::unexpected(fmt::format("Failed to load font \"{}\"", kFontPath));
+  }
+  ImGui::StyleColorsDark();
+  const float scale = window->getContentScale();
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.ScaleAllSizes(scale);
+  style.FontScaleDpi = scale;
+
+  if (!ImGui_ImplSDL3_InitForVulkan(window->getNativeWindow())) {
+    return std::unexpected("Failed to initialize ImGui with SDL3 for Vulkan");
+  }
+  pass->mSdlBackend = true;
+
+  const VkFormat colorFormat = static_cast<VkFormat>(swapchain->getFormat());
+  ImGui_ImplVulkan_InitInfo init{};
+  init.ApiVersion = VK_API_VERSION_1_4;
+  init.Instance = info.vulkanContext->getInstance();
+  init.PhysicalDevice = pass->mDevice->getPhysicalDevice();
+  init.Device = pass->mDevice->getHandle();
+  init.QueueFamily = pass->mDevice->getQueueFamily().index;
+  init.Queue = pass->mDevice->getQueue();
+  init.DescriptorPool = pass->mDescriptorPool;
+  init.PipelineCache = pass->mPipelineCache;
+  init.MinImageCount = swapchain->getImageCount();
+  init.ImageCount = swapchain->getImageCount();
+  init.UseDynamicRendering = true;
+  init.PipelineRenderingCreateInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO;
+  init.PipelineRenderingCreateInfo.colorAttachmentCount = 1;
+  init.PipelineRenderingCreateInfo.pColorAttachmentFormats = &colorFormat;
+  if (!ImGui_ImplVulkan_Init(&init)) {
+    return std::unexpected("Failed to initialize ImGui Vulkan backend");
+  }
+  pass->mVulkanBackend = true;
+  return pass;
+}
+
+ImGuiPass::~ImGuiPass() {
+  try {
+    mDevice->waitIdle();
+  } catch (const vk::SystemError& error) {
+    // The teardown goes on: the UI's objects are released either way.
+    spdlog::error("{}", errorText(error.what()));
+  }
+  if (mVulkanBackend) {
+    ImGui_ImplVulkan_Shutdown();
+  }
+  if (mSdlBackend) {
+    ImGui_ImplSDL3_Shutdown();
+  }
+  if (mContextCreated) {
+    ImGui::DestroyContext();
+  }
+  if (mDescriptorPool != VK_NULL_HANDLE) {
+    vkDestroyDescriptorPool(mDevice->getHandle(), mDescriptorPool, nullptr);
+  }
+}
+
+void ImGuiPass::processEvent(const SDL_Event& event) { ImGui_ImplSDL3_ProcessEvent(&event); }
+
+bool ImGuiPass::wantsInput() const {
+  const ImGuiIO& io = ImGui::GetIO();
+  return io.WantCaptureMouse || io.WantCaptureKeyboard;
+}
+
+void ImGuiPass::render(const rhi::Frame& frame, const std::function<void()>& draw) {
+  rhi::Swapchain* swapchain = mVulkanContext->getSwapchain();
+  VkRenderingAttachmentInfo color{};
+  color.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
+  color.imageView = swapchain->getImageView(frame.imageIndex);
+  color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  color.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+  color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  mRenderingInfo.renderArea = {{0, 0}, swapchain->getExtent()};
+  mRenderingInfo.pColorAttachments = &color;
+
+  const vk::ImageMemoryBarrier2 barrier = swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState);
+  const vk::CommandBuffer cmd = frame.commandBuffer;
+  cmd.beginDebugUtilsLabelEXT(*reinterpret_cast<const vk::DebugUtilsLabelEXT*>(&mDebugLabel));
+  vk::DependencyInfo dependency{};
+  dependency.imageMemoryBarrierCount = 1;
+  dependency.pImageMemoryBarriers = &barrier;
+  cmd.pipelineBarrier2(dependency);
+  cmd.beginRendering(*reinterpret_cast<const vk::RenderingInfo*>(&mRenderingInfo));
+
+  ImGui_ImplVulkan_NewFrame();
+  ImGui_ImplSDL3_NewFrame();
+  ImGui::NewFrame();
+  draw();
+  ImGui::EndFrame();
+  ImGui::Render();
+  ImGui_ImplVulkan_RenderDrawData(ImGui::GetDrawData(), static_cast<VkCommandBuffer>(cmd));
+
+  cmd.endRendering();
+  cmd.endDebugUtilsLabelEXT();
+}
+
+} // namespace ovra

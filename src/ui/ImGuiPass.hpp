@@ -1,0 +1,55 @@
+#pragma once
+// Dear ImGui over the finished frame: owns the UI context and its SDL3 and
+// Vulkan back ends, and records one dynamic-rendering pass per frame.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <SDL3/SDL_events.h>
+
+#include "rhi/Frame.hpp"
+#include "rhi/VulkanContext.hpp"
+#include "wsi/IWindow.hpp"
+
+namespace ovra {
+
+struct ImGuiPassCreateInfo {
+  std::shared_ptr<rhi::IWindow> window;
+  rhi::VulkanContext* vulkanContext = nullptr;
+};
+
+class ImGuiPass {
+public:
+  static constexpr const char* kFontPath = "assets/fonts/GeistMono-Regular.ttf";
+  static constexpr float kFontSize = 16.0f;
+
+  static std::expected<std::unique_ptr<ImGuiPass>, std::string> create(const ImGuiPassCreateInfo& info);
+  ~ImGuiPass();
+  ImGuiPass(const ImGuiPass&) = delete;
+  ImGuiPass& operator=(const ImGuiPass&) = delete;
+
+  void processEvent(const SDL_Event& event);
+  bool wantsInput() const;
+  /// Records the UI pass; `draw` runs once inside the UI frame.
+  void render(const rhi::Frame& frame, const std::function<void()>& draw);
+
+private:
+  ImGuiPass() = default;
+
+  VkDescriptorPool mDescriptorPool = VK_NULL_HANDLE;
+  VkPipelineCache mPipelineCache = VK_NULL_HANDLE;
+  VkRenderingInfo mRenderingInfo{};
+  VkDebugUtilsLabelEXT mDebugLabel{};
+  std::shared_ptr<rhi::IWindow> mWindow;
+  rhi::VulkanContext* mVulkanContext = nullptr;
+  std::shared_ptr<rhi::Device> mDevice;
+
+  // What has been set up so far, so a half-built pass tears down only that.
+  bool mContextCreated = false;
+  bool mSdlBackend = false;
+  bool mVulkanBackend = false;
+};
+
+} // namespace ovra

@@ -1,0 +1,61 @@
+#include "wsi/SDLWindow.hpp"
+
+#include <SDL3/SDL_vulkan.h>
+#include <fmt/format.h>
+
+#include "app/Log.hpp"
+
+namespace ovra::wsi {
+
+namespace {
+constexpr SDL_InitFlags kInitFlags = SDL_INIT_AUDIO | SDL_INIT_VIDEO;
+constexpr SDL_WindowFlags kWindowFlags = SDL_WINDOW_VULKAN | SDL_WINDOW_HIGH_PIXEL_DENSITY;
+
+std::string describe(WindowSize size) { return fmt::format("[w={}, h={}]", size.w, size.h); }
+} // namespace
+
+SDLWindow::SDLWindow(const ApplicationDescription& description) {
+  if (!SDL_Init(kInitFlags)) {
+    fatal("Failed to initialize windowing system.");
+  }
+  mNativeWindow = SDL_CreateWindow(description.title.data(), static_cast<int>(description.width),
+                                   static_cast<int>(description.height), kWindowFlags);
+  if (mNativeWindow == nullptr) {
+    // Without a window nothing else can start; say why SDL refused.
+    fatal("Failed to create window: {}", errorText(SDL_GetError()));
+  }
+  mContentScale = SDL_GetDisplayContentScale(SDL_GetPrimaryDisplay());
+  SDL_GetWindowSize(mNativeWindow, &mWindowSize.w, &mWindowSize.h);
+  SDL_GetWindowSizeInPixels(mNativeWindow, &mFramebufferSize.w, &mFramebufferSize.h);
+  spdlog::info("Created Window\n\t- Title: {}\n\t- Window Size: {}\n\t- Framebuffer Size: {}", description.title,
+               describe(mWindowSize), describe(mFramebufferSize));
+}
+
+SDLWindow::~SDLWindow() {
+  if (mNativeWindow != nullptr) {
+    SDL_DestroyWindow(mNativeWindow);
+  }
+  SDL_Quit();
+}
+
+vk::Extent2D SDLWindow::getFramebufferSize() const {
+  return {static_cast<uint32_t>(mFramebufferSize.w), static_cast<uint32_t>(mFramebufferSize.h)};
+}
+
+std::expected<void, std::string> SDLWindow::createSurface(const vk::Instance& instance, VkSurfaceKHR* surface) const {
+  if (!SDL_Vulkan_CreateSurface(mNativeWindow, static_cast<VkInstance>(instance), nullptr, surface)) {
+    return std::unexpected("Failed to create Vulkan Surface");
+  }
+  return {};
+}
+
+std::expected<std::vector<const char*>, std::string> SDLWindow::getRequiredInstanceExtensions() const {
+  Uint32 count = 0;
+  const char* const* names = SDL_Vulkan_GetInstanceExtensions(&count);
+  if (names == nullptr) {
+    return std::unexpected("Failed to get Vulkan instance extensions required by GLFW.");
+  }
+  return std::vector<const char*>(names, names + count);
+}
+
+} // namespace ovra::wsi

@@ -1,0 +1,39 @@
+#pragma once
+// The game's one native window, on SDL3. Its size is read once: the window is
+// not resizable.
+
+#include <SDL3/SDL.h>
+
+#include "app/ApplicationDescription.hpp"
+#include "wsi/IWindow.hpp"
+
+namespace ovra::wsi {
+
+struct WindowSize {
+  int32_t w = 0;
+  int32_t h = 0;
+};
+
+class SDLWindow final : public rhi::IWindow {
+public:
+  explicit SDLWindow(const ApplicationDescription& description);
+  ~SDLWindow() override;
+  SDLWindow(const SDLWindow&) = delete;
+  SDLWindow& operator=(const SDLWindow&) = delete;
+
+  vk::Extent2D getFramebufferSize() const override;
+  std::expected<void, std::string> createSurface(const vk::Instance& instance,
+                                                 VkSurfaceKHR* surface) const override;
+  std::expected<std::vector<const char*>, std::string> getRequiredInstanceExtensions() const override;
+
+  SDL_Window* getNativeWindow() const { return mNativeWindow; }
+  float getContentScale() const { return mContentScale; }
+
+private:
+  float mContentScale = 1.0f;
+  WindowSize mWindowSize;
+  WindowSize mFramebufferSize;
+  SDL_Window* mNativeWindow = nullptr;
+};
+
+} // namespace ovra::wsi

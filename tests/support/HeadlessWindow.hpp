@@ -1,0 +1,44 @@
+#pragma once
+// A window with no display: its surface comes from VK_EXT_headless_surface,
+// so tests can build a full VulkanContext (swapchain included) without X.
+
+#include "rhi/VulkanContext.hpp"
+#include "wsi/IWindow.hpp"
+
+namespace ovra::test {
+
+class HeadlessWindow final : public rhi::IWindow {
+public:
+  explicit HeadlessWindow(vk::Extent2D size = {1280, 720}) : mSize(size) {}
+
+  vk::Extent2D getFramebufferSize() const override { return mSize; }
+
+  std::expected<void, std::string> createSurface(const vk::Instance& instance,
+                                                 VkSurfaceKHR* surface) const override {
+    vk::HeadlessSurfaceCreateInfoEXT info{};
+    vk::SurfaceKHR created;
+    if (instance.createHeadlessSurfaceEXT(&info, nullptr, &created) != vk::Result::eSuccess) {
+      return std::unexpected("Failed to create headless surface");
+    }
+    *surface = created;
+    return {};
+  }
+
+  std::expected<std::vector<const char*>, std::string> getRequiredInstanceExtensions() const override {
+    return std::vector<const char*>{VK_EXT_HEADLESS_SURFACE_EXTENSION_NAME};
+  }
+
+private:
+  vk::Extent2D mSize;
+};
+
+/// The context the program itself would build, on the headless window.
+inline std::shared_ptr<rhi::VulkanContext> makeHeadlessContext() {
+  return rhi::VulkanContext::create({std::make_shared<HeadlessWindow>(), [](rhi::Extensions& extensions) {
+                                       extensions.add(VK_KHR_SWAPCHAIN_EXTENSION_NAME, rhi::ExtensionMode::Required)
+                                           .add(VK_KHR_DEFERRED_HOST_OPERATIONS_EXTENSION_NAME,
+                                                rhi::ExtensionMode::Required);
+                                     }});
+}
+
+} // namespace ovra::test
