@@ -21,6 +21,9 @@ tarvik_enter() {
     local -a pass=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
                    HOME=/root LANG=C.UTF-8 "TERM=${TERM:-dumb}")
     local name
+    # The compiler cache lives beside the roots, so it survives a root rebuild
+    # and is shared by every clone and worktree on this machine.
+    pass+=(CCACHE_DIR=/var/cache/ccache CCACHE_BASEDIR=/work CCACHE_NOHASHDIR=true)
     for name in $(compgen -e); do
         case "$name" in
             DISPLAY|CI|VK_*|MESA_*|LP_*|TARVIK_*|CTEST_*|ASAN_*|UBSAN_*|LSAN_*|GTEST_*|SPDLOG_*)
@@ -30,11 +33,13 @@ tarvik_enter() {
     # shellcheck disable=SC2016
     unshare --mount --propagation private -- /bin/bash -c '
 set -e
-root=$1; workdir=$2; n=$3; shift 3
+root=$1; workdir=$2; cache=$3; n=$4; shift 4
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
 mount --rbind /sys "$root/sys"
 mount --bind /tmp "$root/tmp"
+mkdir -p "$cache/ccache" "$root/var/cache/ccache"
+mount --bind "$cache/ccache" "$root/var/cache/ccache"
 if [ "$workdir" != / ]; then
     mkdir -p "$root$workdir"
     mount --bind "$workdir" "$root$workdir"
@@ -42,5 +47,5 @@ fi
 envs=("${@:1:$n}"); shift "$n"
 exec chroot "$root" /usr/bin/env -i "${envs[@]}" \
     /bin/sh -c "cd \"\$0\" && exec \"\$@\"" "$workdir" "$@"
-' tarvik-env "$root" "$workdir" "${#pass[@]}" "${pass[@]}" "$@"
+' tarvik-env "$root" "$workdir" "$(tarvik_cache)" "${#pass[@]}" "${pass[@]}" "$@"
 }

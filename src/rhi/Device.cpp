@@ -1,6 +1,8 @@
 #include "rhi/Device.hpp"
 
 #include <bit>
+
+#include <fmt/format.h>
 #include <vulkan/vk_enum_string_helper.h>
 
 #include "app/Log.hpp"
@@ -96,11 +98,13 @@ std::expected<std::shared_ptr<Device>, std::string> Device::create(const DeviceC
   createInfo.ppEnabledExtensionNames = names.data();
   createInfo.pEnabledFeatures = reinterpret_cast<const VkPhysicalDeviceFeatures*>(&features);
   info.extensions->chainFeatures(createInfo);
-  try {
-    device->mHandle = info.physicalDevice.createDevice(*reinterpret_cast<vk::DeviceCreateInfo*>(&createInfo));
-  } catch (const vk::SystemError& error) {
-    return std::unexpected(std::string(error.what()));
+  VkDevice handle = VK_NULL_HANDLE;
+  const auto created = static_cast<vk::Result>(
+      VULKAN_HPP_DEFAULT_DISPATCHER.vkCreateDevice(info.physicalDevice, &createInfo, nullptr, &handle));
+  if (created != vk::Result::eSuccess) {
+    return std::unexpected(fmt::format("vk::PhysicalDevice::createDevice: {}", vk::to_string(created)));
   }
+  device->mHandle = handle;
   VULKAN_HPP_DEFAULT_DISPATCHER.init(device->mHandle);
 
   vk::DeviceQueueInfo2 queueInfo2{};

@@ -69,8 +69,8 @@ std::shared_ptr<VulkanContext> VulkanContext::create(const VulkanContextCreateIn
   }
   context->mPhysicalDevice = *picked;
   context->mPhysicalDeviceProperties = context->mPhysicalDevice.getProperties2();
-  const auto deviceName =
-      fmt::styled(std::string(context->mPhysicalDeviceProperties.properties.deviceName), fmt::fg(kDeviceColour));
+  const std::string name = context->mPhysicalDeviceProperties.properties.deviceName;
+  const auto deviceName = fmt::styled(name, fmt::fg(kDeviceColour));
   spdlog::info("Using PhysicalDevice: {}", deviceName);
 
   context->mExtensions.querySupport(context->mPhysicalDevice);

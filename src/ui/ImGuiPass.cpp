@@ -135,12 +135,13 @@ void ImGuiPass::render(const rhi::Frame& frame, const std::function<void()>& dra
 
   const vk::ImageMemoryBarrier2 barrier = swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState);
   const vk::CommandBuffer cmd = frame.commandBuffer;
-  cmd.beginDebugUtilsLabelEXT(*reinterpret_cast<const vk::DebugUtilsLabelEXT*>(&mDebugLabel));
+  const auto& dispatch = VULKAN_HPP_DEFAULT_DISPATCHER;
+  dispatch.vkCmdBeginDebugUtilsLabelEXT(cmd, &mDebugLabel);
   vk::DependencyInfo dependency{};
   dependency.imageMemoryBarrierCount = 1;
   dependency.pImageMemoryBarriers = &barrier;
   cmd.pipelineBarrier2(dependency);
-  cmd.beginRendering(*reinterpret_cast<const vk::RenderingInfo*>(&mRenderingInfo));
+  dispatch.vkCmdBeginRendering(cmd, &mRenderingInfo);
 
   ImGui_ImplVulkan_NewFrame();
   ImGui_ImplSDL3_NewFrame();

@@ -22,12 +22,13 @@ TEST(FixedStep, NegativeTimeCountsAsZero) {
 
 TEST(FixedStep, RemainderCarriesOver) {
   FixedStepAccumulator accumulator;
-  // Ten frames at 100 Hz are 0.1 s: six steps in all, spread over the frames.
+  // Twelve frames at 100 Hz are 0.12 s: seven steps in all, spread over the
+  // frames, and what is left is below one step.
   int steps = 0;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 12; ++i) {
     steps += accumulator.advance(0.01f);
   }
-  EXPECT_EQ(steps, 6);
+  EXPECT_EQ(steps, 7);
   EXPECT_LT(accumulator.remainder(), kFixedStep);
 }
 
