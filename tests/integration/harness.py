@@ -1,0 +1,252 @@
+"""Runs the real game in a real window on a private Xvfb display.
+
+The game is started from the build directory (or from a scratch directory with
+an altered assets tree) under the Khronos validation layer, driven with
+xdotool and photographed with ImageMagick. Every test gets the game's output,
+its exit status and the validation messages found in it.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+BUILD_DIR = Path(os.environ.get("TARVIK_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
+PROGRAM = BUILD_DIR / "tarvik-dash"
+WINDOW_TITLE = "Tarvik Dash"
+VALIDATION_PATTERN = re.compile(r"Validation (Error|Warning)|VUID-")
+ANSI_PATTERN = re.compile(r"\x1b\[[0-9;]*m")
+
+
+def plain(text):
+    """The text without terminal colour sequences."""
+    return ANSI_PATTERN.sub("", text)
+
+
+class Display:
+    """A private Xvfb server; the display number is chosen by the server."""
+
+    def __init__(self, size="1920x1080x24"):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+
+    def env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.name
+        return env
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def scratch_assets(remove=(), replace=None):
+    """A scratch working directory whose assets tree links to the build's,
+    without the files in `remove` and with `replace` {path: bytes} written in."""
+    workdir = Path(tempfile.mkdtemp(prefix="tarvik-"))
+    source = BUILD_DIR / "assets"
+    for path in source.rglob("*"):
+        if path.is_dir():
+            continue
+        relative = path.relative_to(BUILD_DIR)
+        if str(relative) in remove:
+            continue
+        target = workdir / relative
+        target.parent.mkdir(parents=True, exist_ok=True)
+        os.symlink(path, target)
+    for relative, data in (replace or {}).items():
+        target = workdir / relative
+        target.parent.mkdir(parents=True, exist_ok=True)
+        if target.is_symlink():
+            target.unlink()
+        target.write_bytes(data)
+    return workdir
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def send_delete_window(display_name, window):
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display " + display_name)
+    try:
+        event = _Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+class Game:
+    """One run of the program. Use as a context manager; `finish` collects the
+    output once the process has ended."""
+
+    def __init__(self, display=None, workdir=None, validation=True, extra_env=None):
+        self.display = display
+        self.workdir = Path(workdir) if workdir else BUILD_DIR
+        env = display.env() if display else {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        if validation:
+            env["VK_INSTANCE_LAYERS"] = "VK_LAYER_KHRONOS_validation"
+        env.update(extra_env or {})
+        self.log_file = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([str(PROGRAM)], cwd=self.workdir, env=env,
+                                        stdout=self.log_file, stderr=subprocess.STDOUT)
+        self.window = None
+        self.output = ""
+        self.status = None
+
+    # --- driving the window -------------------------------------------------
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool", *args], env=self.display.env(), capture_output=True,
+                                text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"xdotool {' '.join(args)} failed: {result.stderr}")
+        return result.stdout.strip()
+
+    def wait_for_window(self, timeout=60):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError(f"the game ended before its window appeared:\n{self.read_output()}")
+            found = self.xdotool("search", "--name", f"^{WINDOW_TITLE}$", check=False)
+            if found:
+                self.window = found.splitlines()[0]
+                self.xdotool("windowfocus", "--sync", self.window, check=False)
+                return self.window
+            time.sleep(0.2)
+        raise TimeoutError("no window titled " + WINDOW_TITLE)
+
+    def wait_for_log(self, text, timeout=60):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if text in self.read_output():
+                return True
+            if self.process.poll() is not None:
+                return text in self.read_output()
+            time.sleep(0.1)
+        return False
+
+    def geometry(self):
+        out = self.xdotool("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in out.splitlines())
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "30", *keys)
+
+    def key_down(self, key):
+        self.xdotool("keydown", key)
+
+    def key_up(self, key):
+        self.xdotool("keyup", key)
+
+    def hold(self, key, seconds):
+        self.key_down(key)
+        time.sleep(seconds)
+        self.key_up(key)
+
+    def drag(self, dx, dy, button=1):
+        x, y = 640, 360
+        self.xdotool("mousemove", "--window", self.window, str(x), str(y))
+        self.xdotool("mousedown", str(button))
+        for step in range(1, 11):
+            self.xdotool("mousemove", "--window", self.window, str(x + dx * step // 10), str(y + dy * step // 10))
+            time.sleep(0.03)
+        self.xdotool("mouseup", str(button))
+
+    def wheel(self, clicks):
+        button = "4" if clicks > 0 else "5"
+        for _ in range(abs(clicks)):
+            self.xdotool("click", button)
+
+    def close_window(self):
+        """Asks the window to close the way a window manager does: a
+        WM_DELETE_WINDOW client message (xdotool has no command for it)."""
+        send_delete_window(self.display.name, int(self.window))
+
+    def screenshot(self, path):
+        path = Path(path)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["import", "-window", self.window or "root", str(path)], env=self.display.env(),
+                       check=True, timeout=60, capture_output=True)
+        return path
+
+    # --- ending ---------------------------------------------------------------
+    def read_output(self):
+        self.log_file.seek(0)
+        return plain(self.log_file.read().decode(errors="replace"))
+
+    def quit(self, timeout=60):
+        self.key("Escape")
+        return self.finish(timeout)
+
+    def finish(self, timeout=60):
+        try:
+            self.status = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.status = self.process.wait()
+            raise
+        finally:
+            self.output = self.read_output()
+        return self.status
+
+    def validation_messages(self):
+        return [line for line in self.output.splitlines() if VALIDATION_PATTERN.search(line)]
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log_file.close()
+
+
+def remove_tree(path):
+    shutil.rmtree(path, ignore_errors=True)

@@ -1,0 +1,72 @@
+"""Start-up, the window, quitting and the fatal start-up errors."""
+
+import re
+import unittest
+
+from harness import Display, Game, remove_tree, scratch_assets
+
+LOG_LINE = re.compile(r"^\[\d\d:\d\d:\d\d\.\d{3}\] \[(\w+)\] (.*)$")
+
+
+class StartupTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def test_window_opens_and_escape_quits_cleanly(self):
+        with Game(self.display) as game:
+            game.wait_for_window()
+            self.assertEqual(game.geometry(), (1280, 720))
+            self.assertTrue(game.wait_for_log("Using PhysicalDevice"))
+            game.key("i")  # the heads-up window, drawn for a few frames
+            game.wait_for_log("", timeout=1)
+            status = game.quit()
+        self.assertEqual(status, 0, game.output)
+        self.assertEqual(game.validation_messages(), [])
+        lines = game.output.splitlines()
+        first = lines.index(next(l for l in lines if l.endswith("Created Window")))
+        self.assertRegex(lines[first], LOG_LINE)
+        self.assertEqual(LOG_LINE.match(lines[first]).group(1), "info")
+        self.assertEqual(lines[first + 1:first + 4],
+                         ["\t- Title: Tarvik Dash", "\t- Window Size: [w=1280, h=720]",
+                          "\t- Framebuffer Size: [w=1280, h=720]"])
+        device = [l for l in lines if "Using PhysicalDevice:" in l]
+        self.assertEqual(len(device), 1)
+        self.assertRegex(device[0], LOG_LINE)
+        self.assertIn("Using PhysicalDevice: llvmpipe", device[0])
+
+    def test_closing_the_window_quits(self):
+        with Game(self.display) as game:
+            game.wait_for_window()
+            self.assertTrue(game.wait_for_log("Using PhysicalDevice"))
+            game.wait_for_log("never printed", timeout=1)  # let the loop run
+            game.close_window()
+            status = game.finish()
+        self.assertEqual(status, 0, game.output)
+        self.assertEqual(game.validation_messages(), [])
+
+    def test_no_display_is_fatal(self):
+        with Game(None) as game:
+            status = game.finish()
+        self.assertEqual(status, 1)
+        self.assertRegex(game.output, r"\[critical\] Failed to initialize windowing system\.")
+
+    def test_missing_font_is_fatal(self):
+        workdir = scratch_assets(remove={"assets/fonts/GeistMono-Regular.ttf"})
+        try:
+            with Game(self.display, workdir=workdir) as game:
+                status = game.finish()
+        finally:
+            remove_tree(workdir)
+        self.assertEqual(status, 1, game.output)
+        self.assertIn('[critical] Failed to initialize ImGui: Failed to load font '
+                      '"assets/fonts/GeistMono-Regular.ttf"', game.output)
+        self.assertEqual(game.validation_messages(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
