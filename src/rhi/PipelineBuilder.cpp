@@ -1,0 +1,169 @@
+#include "rhi/PipelineBuilder.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+#include <fmt/format.h>
+
+namespace ovra::rhi {
+
+namespace {
+constexpr uint32_t kMat4Columns = 4;
+
+// Modules are needed only while the pipeline is created; they go even when
+// creation throws.
+struct ModuleGuard {
+  vk::Device device;
+  const std::vector<CompiledShader>& shaders;
+  ~ModuleGuard() {
+    for (const CompiledShader& shader : shaders) {
+      device.destroyShaderModule(shader.module);
+    }
+  }
+};
+} // namespace
+
+template <> VertexLayout vertexLayoutOf<Vertex>() {
+  return {.stride = sizeof(Vertex),
+          .inputRate = vk::VertexInputRate::eVertex,
+          .attributes = {{vk::Format::eR32G32B32Sfloat, offsetof(Vertex, position)},
+                         {vk::Format::eR32G32B32Sfloat, offsetof(Vertex, normal)},
+                         {vk::Format::eR32G32Sfloat, offsetof(Vertex, texCoord)}}};
+}
+
+template <> VertexLayout vertexLayoutOf<glm::mat4>() {
+  VertexLayout layout{.stride = sizeof(glm::mat4), .inputRate = vk::VertexInputRate::eInstance, .attributes = {}};
+  for (uint32_t column = 0; column < kMat4Columns; ++column) {
+    layout.attributes.push_back({vk::Format::eR32G32B32A32Sfloat, column * static_cast<uint32_t>(sizeof(glm::vec4))});
+  }
+  return layout;
+}
+
+PipelineBuilder& PipelineBuilder::setName(std::string_view name) {
+  mName = name;
+  return *this;
+}
+
+PipelineBuilder& PipelineBuilder::addShader(const ShaderInfo& shader) {
+  mShaders.push_back(shader);
+  return *this;
+}
+
+PipelineBuilder& PipelineBuilder::addDescriptor(uint32_t set, std::shared_ptr<Descriptor> descriptor) {
+  mDescriptors.insert_or_assign(set, std::move(descriptor));
+  return *this;
+}
+
+PipelineBuilder& PipelineBuilder::addPushConstantRange(const vk::PushConstantRange& range) {
+  mPushConstantRanges.push_back(range);
+  return *this;
+}
+
+PipelineBuilder& PipelineBuilder::addVertexBinding(uint32_t binding, const VertexLayout& layout) {
+  mState.vertexBindings.push_back({.binding = binding, .stride = layout.stride, .inputRate = layout.inputRate});
+  for (const VertexLayout::Attribute& attribute : layout.attributes) {
+    ++mState.lastLocation;
+    mState.vertexAttributes.push_back({.location = static_cast<uint32_t>(mState.lastLocation),
+                                       .binding = binding,
+                                       .format = attribute.format,
+                                       .offset = attribute.offset});
+  }
+  return *this;
+}
+
+PipelineBuilder& PipelineBuilder::addColorAttachment(vk::Format format,
+                                                     const vk::PipelineColorBlendAttachmentState& blend) {
+  mState.colorAttachmentFormats.push_back(format);
+  mState.colorBlendAttachments.push_back(blend);
+  return *this;
+}
+
+PipelineBuilder& PipelineBuilder::setDepthFormat(vk::Format format) {
+  mState.depthAttachmentFormat = format;
+  return *this;
+}
+
+PipelineBuilder& PipelineBuilder::configure(const std::function<void(GraphicsPipelineState&)>& configureFn) {
+  configureFn(mState);
+  return *this;
+}
+
+std::unique_ptr<Pipeline> PipelineBuilder::build(const std::shared_ptr<Device>& device) {
+  std::unique_ptr<Pipeline> pipeline(new Pipeline());
+  pipeline->mDevice = device;
+  const vk::Device handle = device->getHandle();
+
+  // Set numbers are bound unchanged, so the layouts go in ascending order.
+  std::vector<uint32_t> setNumbers;
+  for (const auto& entry : mDescriptors) {
+    setNumbers.push_back(entry.first);
+  }
+  std::ranges::sort(setNumbers);
+  mSetLayouts.clear();
+  for (const uint32_t set : setNumbers) {
+    mSetLayouts.push_back(mDescriptors.at(set)->getLayout());
+  }
+
+  GraphicsPipelineState& state = mState;
+  state.colorBlend.attachmentCount = static_cast<uint32_t>(state.colorBlendAttachments.size());
+  state.colorBlend.pAttachments = state.colorBlendAttachments.data();
+  state.vertexInput.vertexBindingDescriptionCount = static_cast<uint32_t>(state.vertexBindings.size());
+  state.vertexInput.pVertexBindingDescriptions = state.vertexBindings.data();
+  state.vertexInput.vertexAttributeDescriptionCount = static_cast<uint32_t>(state.vertexAttributes.size());
+  state.vertexInput.pVertexAttributeDescriptions = state.vertexAttributes.data();
+  state.dynamicState.dynamicStateCount = static_cast<uint32_t>(state.dynamicStates.size());
+  state.dynamicState.pDynamicStates = state.dynamicStates.data();
+
+  vk::PipelineLayoutCreateInfo layoutInfo{};
+  layoutInfo.setLayoutCount = static_cast<uint32_t>(mSetLayouts.size());
+  layoutInfo.pSetLayouts = mSetLayouts.data();
+  layoutInfo.pushConstantRangeCount = static_cast<uint32_t>(mPushConstantRanges.size());
+  layoutInfo.pPushConstantRanges = mPushConstantRanges.data();
+  pipeline->mLayout = handle.createPipelineLayout(layoutInfo);
+  device->setObjectName(ObjectNameInfo<vk::PipelineLayout>{fmt::format("{}-Layout", mName), pipeline->mLayout});
+
+  const std::vector<CompiledShader> shaders = compileShaders(mShaders, device.get());
+  const ModuleGuard guard{handle, shaders};
+  std::vector<vk::PipelineShaderStageCreateInfo> stages;
+  stages.reserve(shaders.size());
+  for (const CompiledShader& shader : shaders) {
+    stages.push_back(shader.stageInfo);
+  }
+
+  vk::PipelineRenderingCreateInfo renderingInfo{};
+  renderingInfo.viewMask = 0;
+  renderingInfo.colorAttachmentCount = static_cast<uint32_t>(state.colorAttachmentFormats.size());
+  renderingInfo.pColorAttachmentFormats = state.colorAttachmentFormats.data();
+  renderingInfo.depthAttachmentFormat = state.depthAttachmentFormat;
+  renderingInfo.stencilAttachmentFormat = state.stencilAttachmentFormat;
+
+  vk::GraphicsPipelineCreateInfo pipelineInfo{};
+  pipelineInfo.pNext = &renderingInfo;
+  pipelineInfo.stageCount = static_cast<uint32_t>(stages.size());
+  pipelineInfo.pStages = stages.data();
+  pipelineInfo.pVertexInputState = &state.vertexInput;
+  pipelineInfo.pInputAssemblyState = &state.inputAssembly;
+  pipelineInfo.pTessellationState = state.tessellationState();
+  pipelineInfo.pViewportState = &state.viewport;
+  pipelineInfo.pRasterizationState = &state.rasterization;
+  pipelineInfo.pMultisampleState = &state.multisample;
+  pipelineInfo.pDepthStencilState = &state.depthStencil;
+  pipelineInfo.pColorBlendState = &state.colorBlend;
+  pipelineInfo.pDynamicState = &state.dynamicState;
+  pipelineInfo.layout = pipeline->mLayout;
+  pipelineInfo.renderPass = nullptr;
+  pipelineInfo.subpass = 0;
+  pipelineInfo.basePipelineHandle = nullptr;
+  pipelineInfo.basePipelineIndex = 0;
+  // Success and PIPELINE_COMPILE_REQUIRED both come back; every other result
+  // throws.
+  pipeline->mPipeline = handle.createGraphicsPipeline(nullptr, pipelineInfo).value;
+
+  pipeline->mDescriptors = mDescriptors;
+  pipeline->mPushConstantRanges = mPushConstantRanges;
+  pipeline->mName = mName;
+  device->setObjectName(ObjectNameInfo<vk::Pipeline>{pipeline->mName, pipeline->mPipeline});
+  return pipeline;
+}
+
+} // namespace ovra::rhi

@@ -1,0 +1,86 @@
+#pragma once
+// Fluent assembly of one graphics pipeline: shaders by file, descriptors by
+// set number, push-constant ranges, vertex bindings, attachment formats and a
+// configuration callback over the fixed-function state. Lives on the stack of
+// the function that builds the pipeline.
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "rhi/Descriptor.hpp"
+#include "rhi/Device.hpp"
+#include "rhi/GraphicsPipelineState.hpp"
+#include "rhi/Pipeline.hpp"
+#include "rhi/ShaderInfo.hpp"
+#include "scene/Vertex.hpp"
+
+namespace ovra::rhi {
+
+/// How one vertex record lies in its buffer: stride, rate and the format and
+/// offset of each attribute in location order.
+struct VertexLayout {
+  struct Attribute {
+    vk::Format format;
+    uint32_t offset;
+  };
+  uint32_t stride;
+  vk::VertexInputRate inputRate;
+  std::vector<Attribute> attributes;
+};
+
+/// The records a vertex binding can carry: the mesh vertex, and a model
+/// matrix per instance.
+template <typename T>
+concept VertexRecord = std::same_as<T, Vertex> || std::same_as<T, glm::mat4>;
+
+template <VertexRecord T> VertexLayout vertexLayoutOf();
+template <> VertexLayout vertexLayoutOf<Vertex>();
+template <> VertexLayout vertexLayoutOf<glm::mat4>();
+
+class PipelineBuilder {
+public:
+  PipelineBuilder& setName(std::string_view name);
+  /// Stages are compiled and handed to Vulkan in the order they are added.
+  PipelineBuilder& addShader(const ShaderInfo& shader);
+  /// Registers (or replaces) the descriptor bound as set `set`.
+  PipelineBuilder& addDescriptor(uint32_t set, std::shared_ptr<Descriptor> descriptor);
+  PipelineBuilder& addPushConstantRange(const vk::PushConstantRange& range);
+  /// Adds binding `binding` carrying records of type T; its attribute
+  /// locations continue after the last location assigned.
+  template <VertexRecord T> PipelineBuilder& addVertexBinding(uint32_t binding) {
+    return addVertexBinding(binding, vertexLayoutOf<T>());
+  }
+  PipelineBuilder& addVertexBinding(uint32_t binding, const VertexLayout& layout);
+  PipelineBuilder& addColorAttachment(vk::Format format, const vk::PipelineColorBlendAttachmentState& blend);
+  PipelineBuilder& setDepthFormat(vk::Format format);
+  /// Calls `configureFn` at once with the state (an empty callable throws
+  /// std::bad_function_call).
+  PipelineBuilder& configure(const std::function<void(GraphicsPipelineState&)>& configureFn);
+
+  /// Compiles the shaders and creates the layout and the pipeline. Vulkan
+  /// failures leave as the bindings' exceptions; shader failures are fatal.
+  std::unique_ptr<Pipeline> build(const std::shared_ptr<Device>& device);
+
+  const std::string& getName() const { return mName; }
+  const GraphicsPipelineState& getState() const { return mState; }
+  /// The set layouts in set-number order, filled by build.
+  const std::vector<vk::DescriptorSetLayout>& getSetLayouts() const { return mSetLayouts; }
+
+private:
+  std::string mName;
+  std::vector<ShaderInfo> mShaders;
+  std::vector<vk::PushConstantRange> mPushConstantRanges;
+  std::vector<vk::DescriptorSetLayout> mSetLayouts;
+  std::unordered_map<uint32_t, std::shared_ptr<Descriptor>> mDescriptors;
+  GraphicsPipelineState mState;
+};
+
+} // namespace ovra::rhi

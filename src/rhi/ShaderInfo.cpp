@@ -1,0 +1,152 @@
+#include "rhi/ShaderInfo.hpp"
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <regex>
+
+#include <fmt/format.h>
+
+#include "app/Log.hpp"
+
+namespace ovra::rhi {
+
+namespace {
+constexpr std::string_view kGlslExtension = ".glsl";
+constexpr std::string_view kHlslExtension = ".hlsl";
+// Semantics that only HLSL sources carry, tried in this order.
+constexpr std::array<std::string_view, 8> kHlslMarkers = {"SV_Position", "SV_Target0", "SV_Depth", "SV_VertexID",
+                                                          ": SV_",       ": POSITION", ": NORMAL", ": COLOR0"};
+constexpr const char* kEntryPoint = "main";
+
+const std::regex& versionDirective() {
+  static const std::regex pattern(R"(#version\s+\d{3})", std::regex::ECMAScript);
+  return pattern;
+}
+
+template <typename T, void (*Release)(T*)> struct ShadercDeleter {
+  void operator()(T* object) const { Release(object); }
+};
+using Compiler = std::unique_ptr<shaderc_compiler, ShadercDeleter<shaderc_compiler, shaderc_compiler_release>>;
+using Options =
+    std::unique_ptr<shaderc_compile_options, ShadercDeleter<shaderc_compile_options, shaderc_compile_options_release>>;
+using Result = std::unique_ptr<shaderc_compilation_result,
+                               ShadercDeleter<shaderc_compilation_result, shaderc_result_release>>;
+} // namespace
+
+shaderc_source_language detectShaderLanguage(std::string_view filePath, std::string_view source) {
+  const std::string extension = std::filesystem::path(filePath).extension().string();
+  if (extension == kGlslExtension) {
+    return shaderc_source_language_glsl;
+  }
+  if (extension == kHlslExtension) {
+    return shaderc_source_language_hlsl;
+  }
+  if (std::regex_search(source.begin(), source.end(), versionDirective())) {
+    return shaderc_source_language_glsl;
+  }
+  for (const std::string_view marker : kHlslMarkers) {
+    if (source.find(marker) != std::string_view::npos) {
+      return shaderc_source_language_hlsl;
+    }
+  }
+  return shaderc_source_language_glsl;
+}
+
+std::optional<shaderc_shader_kind> shaderKindOf(vk::ShaderStageFlagBits stage) {
+  using Stage = vk::ShaderStageFlagBits;
+  switch (stage) {
+  case Stage::eVertex: return shaderc_vertex_shader;
+  case Stage::eTessellationControl: return shaderc_tess_control_shader;
+  case Stage::eTessellationEvaluation: return shaderc_tess_evaluation_shader;
+  case Stage::eGeometry: return shaderc_geometry_shader;
+  case Stage::eFragment: return shaderc_fragment_shader;
+  case Stage::eCompute: return shaderc_compute_shader;
+  case Stage::eTaskEXT: return shaderc_task_shader;
+  case Stage::eMeshEXT: return shaderc_mesh_shader;
+  case Stage::eRaygenKHR: return shaderc_raygen_shader;
+  case Stage::eAnyHitKHR: return shaderc_anyhit_shader;
+  case Stage::eClosestHitKHR: return shaderc_closesthit_shader;
+  case Stage::eMissKHR: return shaderc_miss_shader;
+  case Stage::eIntersectionKHR: return shaderc_intersection_shader;
+  case Stage::eCallableKHR: return shaderc_callable_shader;
+  default: return std::nullopt;
+  }
+}
+
+std::string readShaderSource(std::string_view filePath) {
+  const std::filesystem::path path(filePath);
+  if (!std::filesystem::exists(path)) {
+    fatal("The specified shader file ({}) does not exist.", filePath);
+  }
+  std::ifstream file(path);
+  if (!file.is_open()) {
+    fatal("Failed to open file: {}", filePath);
+  }
+  std::string source;
+  std::string line;
+  while (std::getline(file, line)) {
+    // getline keeps the carriage return of a CRLF line; drop it so every
+    // line ends in a single newline.
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    source += fmt::format("{}\n", line);
+  }
+  return source;
+}
+
+std::vector<uint32_t> compileToSpirv(const ShaderInfo& info, const std::string& source) {
+  const std::string path(info.filePath);
+  Compiler compiler(shaderc_compiler_initialize());
+  Options options(shaderc_compile_options_initialize());
+  shaderc_compile_options_set_source_language(options.get(), detectShaderLanguage(info.filePath, source));
+  shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_4);
+
+  const auto kind = shaderKindOf(info.stage);
+  if (!kind) {
+    fatal("Unknown shader kind for stage: {}", vk::to_string(info.stage));
+  }
+  const Result result(shaderc_compile_into_spv(compiler.get(), source.data(), source.size(), *kind, path.c_str(),
+                                               kEntryPoint, options.get()));
+  if (!result || shaderc_result_get_compilation_status(result.get()) != shaderc_compilation_status_success) {
+    const std::string message = result ? shaderc_result_get_error_message(result.get()) : "";
+    fatal("Failed to compile shader ({}): {}", path, errorText(message));
+  }
+  const size_t bytes = shaderc_result_get_length(result.get());
+  std::vector<uint32_t> code(bytes / sizeof(uint32_t));
+  std::memcpy(code.data(), shaderc_result_get_bytes(result.get()), code.size() * sizeof(uint32_t));
+  return code;
+}
+
+std::vector<CompiledShader> compileShaders(const std::vector<ShaderInfo>& shaders, const Device* device) {
+  if (device == nullptr) {
+    fatal("Device is null");
+  }
+  std::vector<CompiledShader> compiled;
+  compiled.reserve(shaders.size());
+  for (size_t i = 0; i < shaders.size(); ++i) {
+    const ShaderInfo& info = shaders[i];
+    if (info.filePath.empty()) {
+      fatal("ShaderInfo with index {} didn't specify filePath.", i);
+    }
+    const std::vector<uint32_t> code = compileToSpirv(info, readShaderSource(info.filePath));
+
+    vk::ShaderModuleCreateInfo moduleInfo{};
+    moduleInfo.codeSize = code.size() * sizeof(uint32_t);
+    moduleInfo.pCode = code.data();
+    const vk::ShaderModule module = device->getHandle().createShaderModule(moduleInfo);
+    device->setObjectName(ObjectNameInfo<vk::ShaderModule>{info.filePath, module});
+
+    vk::PipelineShaderStageCreateInfo stageInfo{};
+    stageInfo.stage = info.stage;
+    stageInfo.module = module;
+    stageInfo.pName = info.entryPoint.data();
+    compiled.push_back({info, module, stageInfo});
+    spdlog::debug("Compiled shader: {}", info.filePath);
+  }
+  return compiled;
+}
+
+} // namespace ovra::rhi

@@ -1,0 +1,52 @@
+#pragma once
+// Run-time shader compilation: source files are read, compiled to SPIR-V with
+// shaderc and turned into shader modules for one pipeline build.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <shaderc/shaderc.h>
+
+#include "rhi/Device.hpp"
+
+namespace ovra::rhi {
+
+/// One stage of a pipeline as its owner names it. The views must outlive the
+/// pipeline build (callers pass literals).
+struct ShaderInfo {
+  std::string_view filePath{};
+  vk::ShaderStageFlagBits stage = vk::ShaderStageFlagBits::eVertex;
+  std::string_view entryPoint = "main";
+};
+
+struct CompiledShader {
+  ShaderInfo info;
+  vk::ShaderModule module;
+  vk::PipelineShaderStageCreateInfo stageInfo;
+};
+
+/// GLSL or HLSL: by the extension ".glsl" / ".hlsl" first, then a "#version"
+/// directive means GLSL, then HLSL semantics mean HLSL; GLSL otherwise.
+shaderc_source_language detectShaderLanguage(std::string_view filePath, std::string_view source);
+
+/// The shaderc kind compiling a stage, or none for combined masks and stages
+/// shaderc does not know.
+std::optional<shaderc_shader_kind> shaderKindOf(vk::ShaderStageFlagBits stage);
+
+/// The file's lines, each ending in one "\n", whatever line endings the file
+/// has. A missing or unreadable file is fatal.
+std::string readShaderSource(std::string_view filePath);
+
+/// SPIR-V of `source` compiled for Vulkan 1.4 as `info`'s stage; a compile
+/// error or an unknown stage is fatal.
+std::vector<uint32_t> compileToSpirv(const ShaderInfo& info, const std::string& source);
+
+/// Compiles every stage in order into a named shader module. The caller
+/// destroys the modules once the pipeline exists.
+std::vector<CompiledShader> compileShaders(const std::vector<ShaderInfo>& shaders, const Device* device);
+
+} // namespace ovra::rhi

@@ -1,0 +1,42 @@
+#pragma once
+// Static GPU data goes up once: the bytes into a host-visible staging buffer,
+// then a GPU copy in a blocking one-shot submission. These helpers are that
+// recipe for device-local buffers and for textures; every failure is fatal.
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "rhi/Buffer.hpp"
+#include "rhi/Image.hpp"
+#include "rhi/TextureFile.hpp"
+
+namespace ovra::rhi {
+
+class VulkanContext;
+
+/// The state sampled textures are left in: read by fragment shaders.
+inline constexpr ImageState kFragmentShaderReadState{vk::ImageLayout::eShaderReadOnlyOptimal,
+                                                     vk::AccessFlagBits2::eShaderRead,
+                                                     vk::PipelineStageFlagBits2::eFragmentShader};
+
+/// A device-local buffer holding `data`, with `usage` (plus the usage every
+/// buffer has) and debug name `name`.
+std::shared_ptr<Buffer> uploadBuffer(const VulkanContext& context, std::span<const std::byte> data,
+                                     vk::BufferUsageFlags usage, std::string_view name);
+
+struct TextureUploadInfo {
+  vk::Format format = vk::Format::eR8G8B8A8Unorm; ///< must match the file's pixel size
+  bool mipmaps = true;
+  std::string_view name{};
+  ImageState finalState = kFragmentShaderReadState;
+};
+
+/// A sampled image (TRANSFER_DST | SAMPLED) of the file's size holding its
+/// pixels in level 0 and, with mipmaps, the levels below blitted from it; the
+/// whole image is left in `finalState`. The pixels are released once they are
+/// in the staging buffer.
+std::shared_ptr<Image> uploadTexture(const VulkanContext& context, TextureFile file, const TextureUploadInfo& info);
+
+} // namespace ovra::rhi

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "rhi/ShaderInfo.hpp"
+#include "support/StderrLog.hpp"
+#include "support/TempDir.hpp"
+
+namespace ovra::rhi {
+namespace {
+
+constexpr std::string_view kVertexLf = "#version 460\n"
+                                       "layout(location = 0) in vec3 inPosition;\n"
+                                       "void main() {\n"
+                                       "  gl_Position = vec4(inPosition, 1.0);\n"
+                                       "}\n";
+constexpr std::string_view kVertexCrlf = "#version 460\r\n"
+                                         "layout(location = 0) in vec3 inPosition;\r\n"
+                                         "void main() {\r\n"
+                                         "  gl_Position = vec4(inPosition, 1.0);\r\n"
+                                         "}"; // and no newline at the end
+constexpr uint32_t kSpirvMagic = 0x07230203;
+
+TEST(ShaderLanguage, ExtensionThenVersionThenHlslMarkers) {
+  struct Case {
+    std::string_view path;
+    std::string_view source;
+    shaderc_source_language language;
+  };
+  constexpr auto glsl = shaderc_source_language_glsl;
+  constexpr auto hlsl = shaderc_source_language_hlsl;
+  const Case cases[] = {
+      // The extension decides without looking at the text.
+      {"assets/shaders/terrain.vert.glsl", "float4 main() : SV_Position", glsl},
+      {"shaders/sky.hlsl", "#version 460", hlsl},
+      // Otherwise a version directive means GLSL, even beside HLSL semantics.
+      {"shaders/sky.vert", "#version 450\nout : SV_Target0", glsl},
+      {"shaders/sky.vert", "#version\t \t460 core", glsl},
+      {"shaders/sky.vert", "#version 45", glsl},          // neither: GLSL
+      {"shaders/sky.vert", "#version 45\n: NORMAL", hlsl}, // two digits are no directive
+      {"shaders/sky.vert", "float4 main(float3 p : POSITION)", hlsl},
+      {"shaders/sky.vert", "uint id : SV_VertexID;", hlsl},
+      {"shaders/sky.vert", "float4 c : COLOR0;", hlsl},
+      {"shaders/sky.vert", "void main() {}", glsl},
+      {"shaders.glsl/sky", "float4 main() : SV_Position", hlsl}, // a dot in a folder is no extension
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detectShaderLanguage(c.path, c.source), c.language) << c.path << " / " << c.source;
+  }
+}
+
+TEST(ShaderKind, EveryShaderStageHasItsOwnKind) {
+  using Stage = vk::ShaderStageFlagBits;
+  const std::pair<Stage, shaderc_shader_kind> cases[] = {
+      {Stage::eVertex, shaderc_vertex_shader},
+      {Stage::eTessellationControl, shaderc_tess_control_shader},
+      {Stage::eTessellationEvaluation, shaderc_tess_evaluation_shader},
+      {Stage::eGeometry, shaderc_geometry_shader},
+      {Stage::eFragment, shaderc_fragment_shader},
+      {Stage::eCompute, shaderc_compute_shader},
+      {Stage::eTaskEXT, shaderc_task_shader},
+      {Stage::eMeshEXT, shaderc_mesh_shader},
+      {Stage::eRaygenKHR, shaderc_raygen_shader},
+      {Stage::eAnyHitKHR, shaderc_anyhit_shader},
+      {Stage::eClosestHitKHR, shaderc_closesthit_shader},
+      {Stage::eMissKHR, shaderc_miss_shader},
+      {Stage::eIntersectionKHR, shaderc_intersection_shader},
+      {Stage::eCallableKHR, shaderc_callable_shader},
+  };
+  for (const auto& [stage, kind] : cases) {
+    EXPECT_EQ(shaderKindOf(stage), kind) << vk::to_string(stage);
+  }
+  for (const Stage stage : {Stage::eAllGraphics, Stage::eAll, Stage::eSubpassShadingHUAWEI,
+                            Stage::eClusterCullingHUAWEI}) {
+    EXPECT_FALSE(shaderKindOf(stage).has_value()) << vk::to_string(stage);
+  }
+}
+
+class ShaderSource : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { test::logToStderr(); }
+  test::TempDir mDir;
+};
+
+TEST_F(ShaderSource, WindowsLineEndingsGiveTheSameSourceAndCode) {
+  const std::string lf = mDir.write("lf.vert.glsl", kVertexLf).string();
+  const std::string crlf = mDir.write("crlf.vert.glsl", kVertexCrlf).string();
+  EXPECT_EQ(readShaderSource(lf), kVertexLf);
+  EXPECT_EQ(readShaderSource(crlf), kVertexLf);
+
+  const auto fromLf = compileToSpirv({lf, vk::ShaderStageFlagBits::eVertex}, readShaderSource(lf));
+  const auto fromCrlf = compileToSpirv({crlf, vk::ShaderStageFlagBits::eVertex}, readShaderSource(crlf));
+  ASSERT_FALSE(fromLf.empty());
+  EXPECT_EQ(fromLf.front(), kSpirvMagic);
+  EXPECT_EQ(fromLf, fromCrlf);
+}
+
+TEST_F(ShaderSource, HlslIsRecognisedByItsSemantics) {
+  const std::string path = mDir.write("passthrough.vs", "float4 main(float3 position : POSITION) : SV_Position\n"
+                                                        "{\n"
+                                                        "  return float4(position, 1.0);\n"
+                                                        "}\n")
+                               .string();
+  const auto code = compileToSpirv({path, vk::ShaderStageFlagBits::eVertex}, readShaderSource(path));
+  ASSERT_FALSE(code.empty());
+  EXPECT_EQ(code.front(), kSpirvMagic);
+}
+
+TEST_F(ShaderSource, FailuresAreFatalWithTheirMessages) {
+  const std::string missing = (mDir.path() / "missing.frag.glsl").string();
+  EXPECT_EXIT(readShaderSource(missing), ::testing::ExitedWithCode(1),
+              "The specified shader file \\(.*missing\\.frag\\.glsl\\) does not exist\\.");
+
+  const std::string broken = mDir.write("broken.frag.glsl", "#version 460\nvoid main() { undeclared = 1; }\n").string();
+  EXPECT_EXIT(compileToSpirv({broken, vk::ShaderStageFlagBits::eFragment}, readShaderSource(broken)),
+              ::testing::ExitedWithCode(1), "Failed to compile shader \\(.*broken\\.frag\\.glsl\\): .*undeclared");
+
+  const std::string fine = mDir.write("fine.vert.glsl", kVertexLf).string();
+  EXPECT_EXIT(compileToSpirv({fine, vk::ShaderStageFlagBits::eAllGraphics}, readShaderSource(fine)),
+              ::testing::ExitedWithCode(1), "Unknown shader kind for stage: AllGraphics");
+
+  EXPECT_EXIT(compileShaders({{fine, vk::ShaderStageFlagBits::eVertex}}, nullptr), ::testing::ExitedWithCode(1),
+              "Device is null");
+}
+
+} // namespace
+} // namespace ovra::rhi
