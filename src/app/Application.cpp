@@ -136,8 +136,8 @@ void Application::drawHud() {
   ImGui::Text("GPU: %s", mVulkanContext->getDevice()->getName().c_str());
   const float fps = ImGui::GetIO().Framerate;
   ImGui::Text("FPS: %.2f (%.2gms)", fps, fps > 0.0f ? 1000.0f / fps : 0.0f);
-  if (mScene && mScene->hasCamera()) {
-    const glm::vec3 position = mScene->getCameraPosition();
+  if (mScene && mScene->getCamera() != nullptr) {
+    const glm::vec3 position = mScene->getCamera()->getPosition();
     ImGui::Text("Position: %.2f, %.2f, %.2f", position.x, position.y, position.z);
   }
   ImGui::End();

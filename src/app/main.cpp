@@ -3,14 +3,27 @@
 #include <exception>
 #include <memory>
 
+#include <numbers>
+
 #include "app/Application.hpp"
 #include "app/Log.hpp"
+#include "game/GameLayer.hpp"
 #include "rhi/Extensions.hpp"
+#include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
 
 namespace {
 constexpr uint32_t kWindowWidth = 1280;
 constexpr uint32_t kWindowHeight = 720;
+
+// The camera the game starts with: behind and above the car.
+constexpr float kCameraAspect = 16.0f / 9.0f;
+constexpr float kCameraFov = 65.0f;
+constexpr float kCameraNear = 0.01f;
+constexpr float kCameraFar = 512.0f;
+constexpr float kCameraDistance = 15.0f;
+constexpr float kCameraYaw = std::numbers::pi_v<float> / 2.0f;
+constexpr float kCameraPitch = 0.5f;
 
 void configureDeviceExtensions(ovra::rhi::Extensions& extensions) {
   extensions.add(VK_KHR_SWAPCHAIN_EXTENSION_NAME, ovra::rhi::ExtensionMode::Required)
@@ -24,6 +37,9 @@ int main() {
     ovra::ApplicationDescription description{kWindowWidth, kWindowHeight, "Tarvik Dash", configureDeviceExtensions};
     auto application = std::make_unique<ovra::Application>(description);
     application->setScene(std::make_unique<ovra::Scene>(application->getVulkanContext()));
+    application->getScene()->setCamera(std::make_unique<ovra::OrbitCamera>(
+        kCameraAspect, kCameraFov, kCameraNear, kCameraFar, kCameraDistance, kCameraYaw, kCameraPitch));
+    application->registerLayer<GameLayer>();
     application->run();
     application.reset();
   } catch (const std::exception& error) {

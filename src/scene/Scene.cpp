@@ -1,11 +1,129 @@
 #include "scene/Scene.hpp"
 
+#include <cmath>
+
+#include "app/Log.hpp"
+#include "rhi/Buffer.hpp"
+#include "rhi/Descriptor.hpp"
+
 namespace ovra {
 
-Scene::Scene(std::shared_ptr<rhi::VulkanContext> context) : mContext(std::move(context)) {}
-Scene::~Scene() = default;
-void Scene::onEvent(const SDL_Event&) {}
-void Scene::update(float, const rhi::Frame&) {}
-void Scene::renderShadows(const rhi::Frame&) {}
+namespace {
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr vk::ShaderStageFlags kAllGraphics = vk::ShaderStageFlagBits::eAllGraphics;
+
+std::shared_ptr<rhi::Buffer> uniformBuffer(const std::shared_ptr<rhi::Device>& device, uint64_t size,
+                                           std::string_view name) {
+  auto buffer = rhi::Buffer::create({.size = size,
+                                     .usage = vk::BufferUsageFlagBits::eUniformBuffer,
+                                     .hostVisible = true,
+                                     .name = name,
+                                     .device = device});
+  if (!buffer) {
+    fatal("{}", errorText(buffer.error()));
+  }
+  return std::move(*buffer);
+}
+
+vk::DescriptorSetLayoutBinding binding(uint32_t number, vk::DescriptorType type, vk::ShaderStageFlags stages) {
+  return {.binding = number, .descriptorType = type, .descriptorCount = 1, .stageFlags = stages};
+}
+
+vk::DescriptorBufferInfo whole(const rhi::Buffer& buffer) {
+  return {.buffer = buffer.getHandle(), .offset = 0, .range = buffer.getSize()};
+}
+} // namespace
+
+glm::vec4 sunDirection(float azimuthDegrees, float elevationDegrees) {
+  const float az = azimuthDegrees * kDegreesToRadians;
+  const float el = elevationDegrees * kDegreesToRadians;
+  return {std::cos(el) * std::sin(az), -std::sin(el), std::cos(el) * std::cos(az), 0.0f};
+}
+
+Scene::Scene(const std::shared_ptr<rhi::VulkanContext>& context) : mVulkanContext(context) {
+  const auto device = context->getDevice();
+  const uint32_t frames = context->getSwapchain()->getImageCount();
+  for (uint32_t i = 0; i < frames; ++i) {
+    mCameraBuffers.push_back(
+        uniformBuffer(device, sizeof(CameraUniform), fmt::format("CameraUniformBuffer[i={}]", i)));
+  }
+  mDirectionalLightBuffer = uniformBuffer(device, sizeof(DirectionalLightUniform), "DirectionalLight");
+  const DirectionalLightUniform sun{.direction = sunDirection(mSunAzimuth, mSunElevation)};
+  mDirectionalLightBuffer->setData(&sun, sizeof(sun), 0);
+  mPointLightBuffer = uniformBuffer(device, sizeof(PointLightUniform), "PointLight");
+  const PointLightUniform point{};
+  mPointLightBuffer->setData(&point, sizeof(point), 0);
+
+  auto descriptor = rhi::Descriptor::create({
+      .bindings = {binding(0, vk::DescriptorType::eUniformBuffer, kAllGraphics),
+                   binding(1, vk::DescriptorType::eUniformBuffer, kAllGraphics),
+                   binding(2, vk::DescriptorType::eUniformBuffer, kAllGraphics),
+                   binding(3, vk::DescriptorType::eCombinedImageSampler, vk::ShaderStageFlagBits::eFragment),
+                   binding(4, vk::DescriptorType::eUniformBuffer, kAllGraphics)},
+      .setCount = frames,
+      .name = "SceneDescriptor",
+      .device = device,
+  });
+  if (!descriptor) {
+    fatal("{}", errorText(descriptor.error()));
+  }
+  mDescriptor = std::move(*descriptor);
+
+  const vk::Device handle = device->getHandle();
+  for (uint32_t j = 0; j < mDescriptor->getSetCount(); ++j) {
+    const vk::DescriptorBufferInfo infos[3] = {whole(*mCameraBuffers[j]), whole(*mDirectionalLightBuffer),
+                                               whole(*mPointLightBuffer)};
+    vk::WriteDescriptorSet writes[3]{};
+    for (uint32_t b = 0; b < 3; ++b) {
+      writes[b].dstSet = mDescriptor->getSet(j);
+      writes[b].dstBinding = b;
+      writes[b].descriptorCount = 1;
+      writes[b].descriptorType = vk::DescriptorType::eUniformBuffer;
+      writes[b].pBufferInfo = &infos[b];
+    }
+    handle.updateDescriptorSets(3, writes, 0, nullptr);
+  }
+  // The shadow map joins here (bindings 3 and 4) once it exists.
+}
+
+Scene::~Scene() {
+  mCameraBuffers.clear();
+  mDescriptor.reset();
+  mDirectionalLightBuffer.reset();
+  mPointLightBuffer.reset();
+  mObjects.clear();
+  mCamera.reset();
+}
+
+void Scene::onEvent(const SDL_Event& event) {
+  if (mCamera) {
+    mCamera->onEvent(event);
+  }
+  for (const auto& object : mObjects) {
+    object->onEvent(event);
+  }
+}
+
+void Scene::update(float dt, const rhi::Frame& frame) {
+  if (mCamera) {
+    mCamera->update(dt);
+    const vk::Extent2D extent = mVulkanContext->getSwapchain()->getExtent();
+    const float aspect = static_cast<float>(extent.width) / static_cast<float>(extent.height);
+    const CameraUniform camera = mCamera->getCameraUniform(aspect);
+    mCameraBuffers.at(frame.frameIndex)->setData(&camera, sizeof(camera), 0);
+    const DirectionalLightUniform sun{.direction = sunDirection(mSunAzimuth, mSunElevation)};
+    mDirectionalLightBuffer->setData(&sun, sizeof(sun), 0);
+  }
+  for (const auto& object : mObjects) {
+    object->update(dt, frame);
+  }
+}
+
+void Scene::renderShadows(const rhi::Frame& /*frame*/) {}
+
+void Scene::setSunAngles(float azimuthDegrees, float elevationDegrees) {
+  mSunAzimuth = azimuthDegrees;
+  mSunElevation = elevationDegrees;
+}
 
 } // namespace ovra

@@ -1,0 +1,14 @@
+#version 460
+// Terrain patches start flat at height 0; the tessellation stages shape them.
+
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec3 inNormal;
+layout(location = 2) in vec2 inTexCoord;
+
+layout(location = 0) out vec3 outPosition;
+layout(location = 1) out vec2 outTexCoord;
+
+void main() {
+    outPosition = inPosition;
+    outTexCoord = inTexCoord;
+}

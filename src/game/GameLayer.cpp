@@ -1,0 +1,119 @@
+#include "game/GameLayer.hpp"
+
+#include "app/Application.hpp"
+#include "physics/Physics.hpp"
+#include "physics/TerrainPhysics.hpp"
+#include "rhi/Image.hpp"
+#include "scene/OrbitCamera.hpp"
+#include "scene/Scene.hpp"
+#include "scene/Terrain.hpp"
+
+using namespace ovra;
+
+namespace {
+constexpr int32_t kGameViewMode = 4;
+// Where the car starts; the camera looks there until the car exists.
+constexpr glm::vec3 kSpawnPoint{-7.5f, 12.5f, -70.0f};
+constexpr vk::ClearColorValue kSkyColour{std::array{0.1f, 0.15f, 0.2f, 1.0f}};
+} // namespace
+
+GameLayer::GameLayer() {
+  Application* application = Application::get();
+  context = application->getVulkanContext();
+  scene = application->getScene();
+
+  const vk::Extent2D extent = context->getSwapchain()->getExtent();
+  auto depth = rhi::Image::create({.width = extent.width,
+                                   .height = extent.height,
+                                   .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
+                                            vk::ImageUsageFlagBits::eSampled,
+                                   .format = vk::Format::eD32Sfloat,
+                                   .mipmaps = false,
+                                   .name = "GameLayer-DepthBuffer",
+                                   .device = context->getDevice()});
+  if (!depth) {
+    fatal("{}", errorText(depth.error()));
+  }
+  depthBuffer = std::move(*depth);
+
+  physics = std::make_shared<Physics>();
+  terrainPhysics = std::make_shared<TerrainPhysics>(physics.get());
+  terrain = std::make_unique<Terrain>(context, scene->getDescriptor(), terrainPhysics);
+  scene->setTerrain(terrain.get());
+
+  if (auto* orbit = dynamic_cast<OrbitCamera*>(scene->getCamera())) {
+    orbit->mTargetProvider = [] { return kSpawnPoint; };
+  }
+}
+
+GameLayer::~GameLayer() {
+  if (scene != nullptr && scene->getTerrain() == terrain.get()) {
+    scene->setTerrain(nullptr);
+  }
+  // The terrain holds the heightfield body, which needs the physics world
+  // while it removes itself: the world goes after both.
+  terrain.reset();
+  terrainPhysics.reset();
+  physics.reset();
+  depthBuffer.reset();
+  context.reset();
+}
+
+void GameLayer::onEvent(const SDL_Event& event) { scene->onEvent(event); }
+
+void GameLayer::fixedUpdate(float dt) {
+  if (physics) {
+    physics->update(dt);
+  }
+}
+
+void GameLayer::render(const rhi::Frame& frame) {
+  terrain->setTessellationFactor(kDefaultTessellationFactor);
+
+  rhi::Swapchain* swapchain = context->getSwapchain();
+  const vk::Extent2D extent = swapchain->getExtent();
+  const vk::CommandBuffer cmd = frame.commandBuffer;
+
+  const vk::ImageMemoryBarrier2 barriers[2] = {
+      swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState),
+      {.srcStageMask = vk::PipelineStageFlagBits2::eFragmentShader,
+       .srcAccessMask = {},
+       .dstStageMask = vk::PipelineStageFlagBits2::eEarlyFragmentTests |
+                       vk::PipelineStageFlagBits2::eLateFragmentTests,
+       .dstAccessMask = vk::AccessFlagBits2::eDepthStencilAttachmentWrite,
+       .oldLayout = firstFrame ? vk::ImageLayout::eUndefined : vk::ImageLayout::eDepthAttachmentOptimal,
+       .newLayout = vk::ImageLayout::eDepthAttachmentOptimal,
+       .srcQueueFamilyIndex = 0,
+       .dstQueueFamilyIndex = 0,
+       .image = depthBuffer->getHandle(),
+       .subresourceRange = {vk::ImageAspectFlagBits::eDepth, 0, 1, 0, 1}},
+  };
+  cmd.pipelineBarrier2({.imageMemoryBarrierCount = 2, .pImageMemoryBarriers = barriers});
+
+  const vk::Rect2D area{{0, 0}, extent};
+  cmd.setScissor(0, 1, &area);
+  const vk::Viewport viewport{0.0f, 0.0f, float(extent.width), float(extent.height), 0.0f, 1.0f};
+  cmd.setViewport(0, 1, &viewport);
+
+  const vk::RenderingAttachmentInfo colour{.imageView = swapchain->getImageView(frame.imageIndex),
+                                           .imageLayout = vk::ImageLayout::eColorAttachmentOptimal,
+                                           .loadOp = vk::AttachmentLoadOp::eClear,
+                                           .storeOp = vk::AttachmentStoreOp::eStore,
+                                           .clearValue = {.color = kSkyColour}};
+  const vk::RenderingAttachmentInfo depth{.imageView = depthBuffer->getImageView(),
+                                          .imageLayout = vk::ImageLayout::eDepthAttachmentOptimal,
+                                          .loadOp = vk::AttachmentLoadOp::eClear,
+                                          .storeOp = vk::AttachmentStoreOp::eStore,
+                                          .clearValue = {.depthStencil = {1.0f, 0}}};
+  cmd.beginRendering({.renderArea = area,
+                      .layerCount = 1,
+                      .colorAttachmentCount = 1,
+                      .pColorAttachments = &colour,
+                      .pDepthAttachment = &depth});
+  terrain->draw(frame, kGameViewMode);
+  for (const auto& object : scene->getObjects()) {
+    object->render(frame);
+  }
+  cmd.endRendering();
+  firstFrame = false;
+}

@@ -1,0 +1,165 @@
+#include "scene/GLTF.hpp"
+
+#include <algorithm>
+
+#define CGLTF_IMPLEMENTATION
+#include <cgltf.h>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
+#include <spdlog/spdlog.h>
+
+namespace ovra {
+
+namespace {
+
+bool contains(const std::vector<std::string>& names, const char* name) {
+  return std::ranges::find(names, std::string_view(name)) != names.end();
+}
+
+glm::mat4 localMatrix(const cgltf_node& node) {
+  if (node.has_matrix) {
+    return glm::make_mat4(node.matrix);
+  }
+  glm::mat4 local(1.0f);
+  if (node.has_translation) {
+    local = glm::translate(local, glm::make_vec3(node.translation));
+  }
+  if (node.has_rotation) {
+    const glm::quat q(node.rotation[3], node.rotation[0], node.rotation[1], node.rotation[2]);
+    local *= glm::mat4_cast(q);
+  }
+  if (node.has_scale) {
+    local = glm::scale(local, glm::make_vec3(node.scale));
+  }
+  return local;
+}
+
+class NodeVisitor {
+public:
+  NodeVisitor(glTF& model, const NodeFilter& filter) : mModel(model), mFilter(filter) {}
+
+  void visit(const cgltf_node& node, const glm::mat4& parent, bool inherited) {
+    const glm::mat4 world = parent * localMatrix(node);
+    if (node.name != nullptr) {
+      mModel.nodeTransforms.try_emplace(node.name, world);
+    }
+    bool included = false;
+    bool takeMesh = false;
+    if (node.name != nullptr && contains(mFilter.exclude, node.name)) {
+      return;
+    }
+    if (inherited) {
+      included = takeMesh = true;
+    } else if (mFilter.include.empty()) {
+      takeMesh = true;
+    } else if (node.name != nullptr && contains(mFilter.include, node.name)) {
+      included = takeMesh = true;
+    }
+    if (takeMesh && node.mesh != nullptr) {
+      appendMesh(*node.mesh, world);
+    }
+    for (cgltf_size i = 0; i < node.children_count; ++i) {
+      visit(*node.children[i], world, included);
+    }
+  }
+
+private:
+  void appendMesh(const cgltf_mesh& mesh, const glm::mat4& world) {
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(world)));
+    for (cgltf_size p = 0; p < mesh.primitives_count; ++p) {
+      const cgltf_primitive& primitive = mesh.primitives[p];
+      const cgltf_accessor* positions = nullptr;
+      const cgltf_accessor* normals = nullptr;
+      const cgltf_accessor* texCoords = nullptr;
+      for (cgltf_size a = 0; a < primitive.attributes_count; ++a) {
+        const cgltf_attribute& attribute = primitive.attributes[a];
+        if (attribute.type == cgltf_attribute_type_position) {
+          positions = attribute.data;
+        } else if (attribute.type == cgltf_attribute_type_normal) {
+          normals = attribute.data;
+        } else if (attribute.type == cgltf_attribute_type_texcoord && attribute.index == 0) {
+          texCoords = attribute.data;
+        }
+      }
+      if (positions == nullptr) {
+        continue;
+      }
+      const auto base = static_cast<uint32_t>(mModel.vertices.size());
+      mModel.vertices.reserve(mModel.vertices.size() + positions->count);
+      for (cgltf_size k = 0; k < positions->count; ++k) {
+        Vertex vertex;
+        glm::vec3 p(0.0f);
+        cgltf_accessor_read_float(positions, k, glm::value_ptr(p), 3);
+        vertex.position = glm::vec3(world * glm::vec4(p, 1.0f));
+        // Attributes shorter than the positions read as zero.
+        if (normals != nullptr && k < normals->count) {
+          glm::vec3 n(0.0f);
+          cgltf_accessor_read_float(normals, k, glm::value_ptr(n), 3);
+          const glm::vec3 transformed = normalMatrix * n;
+          vertex.normal = glm::length(transformed) > 0.0f ? glm::normalize(transformed) : glm::vec3(0.0f);
+        }
+        if (texCoords != nullptr && k < texCoords->count) {
+          cgltf_accessor_read_float(texCoords, k, glm::value_ptr(vertex.texCoord), 2);
+        }
+        mModel.vertices.push_back(vertex);
+      }
+      if (primitive.indices != nullptr) {
+        mModel.indices.reserve(mModel.indices.size() + primitive.indices->count);
+        for (cgltf_size k = 0; k < primitive.indices->count; ++k) {
+          const auto index = static_cast<uint32_t>(cgltf_accessor_read_index(primitive.indices, k));
+          // An index past this primitive's vertices would read out of bounds
+          // on the GPU; it is clamped to the primitive's last vertex.
+          mModel.indices.push_back(base + std::min<uint32_t>(index, static_cast<uint32_t>(positions->count - 1)));
+        }
+      } else {
+        mModel.indices.reserve(mModel.indices.size() + positions->count);
+        for (cgltf_size k = 0; k < positions->count; ++k) {
+          mModel.indices.push_back(base + static_cast<uint32_t>(k));
+        }
+      }
+    }
+  }
+
+  glTF& mModel;
+  const NodeFilter& mFilter;
+};
+
+} // namespace
+
+glTF::glTF(const std::filesystem::path& path, NodeFilter filter) : Geometry(path.string()) {
+  const std::string file = path.string();
+  cgltf_options options{};
+  cgltf_data* data = nullptr;
+  if (cgltf_parse_file(&options, file.c_str(), &data) != cgltf_result_success) {
+    spdlog::error("glTF: failed to parse '{}'", file);
+    return;
+  }
+  if (cgltf_load_buffers(&options, data, file.c_str()) != cgltf_result_success) {
+    spdlog::error("glTF: failed to load buffers for '{}'", file);
+    cgltf_free(data);
+    return;
+  }
+  // Accessors that point past their buffers or indices past their vertices
+  // would make the readers below run off the data: such a file is treated
+  // like one that does not parse.
+  if (cgltf_validate(data) != cgltf_result_success) {
+    spdlog::error("glTF: failed to parse '{}'", file);
+    cgltf_free(data);
+    return;
+  }
+  if (data->scenes_count > 0 && data->scene != nullptr) {
+    NodeVisitor visitor(*this, filter);
+    for (cgltf_size i = 0; i < data->scene->nodes_count; ++i) {
+      visitor.visit(*data->scene->nodes[i], glm::mat4(1.0f), false);
+    }
+  }
+  cgltf_free(data);
+}
+
+glm::mat4 glTF::getNodeTransform(const std::string& name) const {
+  const auto it = nodeTransforms.find(name);
+  return it != nodeTransforms.end() ? it->second : glm::mat4(1.0f);
+}
+
+} // namespace ovra

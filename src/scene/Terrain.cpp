@@ -1,0 +1,237 @@
+#include "scene/Terrain.hpp"
+
+#include <span>
+
+#include "app/Log.hpp"
+#include "physics/TerrainPhysics.hpp"
+#include "rhi/Buffer.hpp"
+#include "rhi/Descriptor.hpp"
+#include "rhi/Image.hpp"
+#include "rhi/Pipeline.hpp"
+#include "rhi/PipelineBuilder.hpp"
+#include "rhi/Sampler.hpp"
+#include "rhi/TextureFile.hpp"
+#include "rhi/Upload.hpp"
+#include "rhi/VulkanContext.hpp"
+
+namespace ovra {
+
+namespace {
+constexpr vk::Format kColorFormat = vk::Format::eB8G8R8A8Unorm;
+constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
+constexpr vk::ShaderStageFlags kTessellationAndFragment = vk::ShaderStageFlagBits::eTessellationControl |
+                                                          vk::ShaderStageFlagBits::eTessellationEvaluation |
+                                                          vk::ShaderStageFlagBits::eFragment;
+constexpr const char* kTexturePaths[3] = {"assets/textures/terrain_front.png", "assets/textures/terrain_side.png",
+                                          "assets/textures/terrain_up.png"};
+
+template <typename T> T orFatal(std::expected<T, std::string> result) {
+  if (!result) {
+    fatal("{}", errorText(result.error()));
+  }
+  return std::move(*result);
+}
+} // namespace
+
+TerrainMesh makeTerrainMesh() {
+  TerrainMesh mesh;
+  constexpr uint32_t n = Terrain::kGridVertices;
+  constexpr float half = Terrain::kExtent / 2.0f;
+  mesh.vertices.reserve(n * n);
+  for (uint32_t j = 0; j < n; ++j) {
+    for (uint32_t i = 0; i < n; ++i) {
+      mesh.vertices.push_back({{-half + Terrain::kCellSize * float(i), 0.0f, -half + Terrain::kCellSize * float(j)},
+                               {0.0f, 1.0f, 0.0f},
+                               {float(i) / float(n - 1), float(j) / float(n - 1)}});
+    }
+  }
+  mesh.indices.reserve(Terrain::kPatches * Terrain::kPatches * 4);
+  for (uint32_t q = 0; q < Terrain::kPatches; ++q) {
+    for (uint32_t p = 0; p < Terrain::kPatches; ++p) {
+      mesh.indices.insert(mesh.indices.end(), {p + n * q, p + n * (q + 1), (p + 1) + n * (q + 1), (p + 1) + n * q});
+    }
+  }
+  return mesh;
+}
+
+Terrain::Terrain(std::shared_ptr<rhi::VulkanContext> context, std::shared_ptr<rhi::Descriptor> scene,
+                 std::shared_ptr<TerrainPhysics> physics)
+    : vulkanContext(std::move(context)), sceneDescriptor(std::move(scene)), terrainPhysics(std::move(physics)) {
+  generateBaseMesh();
+  loadHeightmap();
+  loadTerrainTextures();
+  createDescriptor();
+  createPipeline();
+  createWireframePipeline();
+}
+
+Terrain::~Terrain() {
+  heightmapSampler.reset();
+  textureSampler.reset();
+  terrainPhysics.reset();
+  wireframePipeline.reset();
+  pipeline.reset();
+  descriptor.reset();
+  tessellationBuffer.reset();
+  upTexture.reset();
+  sideTexture.reset();
+  frontTexture.reset();
+  heightmap.reset();
+  indexBuffer.reset();
+  vertexBuffer.reset();
+}
+
+void Terrain::generateBaseMesh() {
+  const TerrainMesh mesh = makeTerrainMesh();
+  vertexBuffer = rhi::uploadBuffer(*vulkanContext, std::as_bytes(std::span(mesh.vertices)),
+                                   vk::BufferUsageFlagBits::eVertexBuffer, "Terrain-VertexBuffer");
+  indexBuffer = rhi::uploadBuffer(*vulkanContext, std::as_bytes(std::span(mesh.indices)),
+                                  vk::BufferUsageFlagBits::eIndexBuffer, "Terrain-IndexBuffer");
+  indexCount = static_cast<uint32_t>(mesh.indices.size());
+}
+
+void Terrain::loadHeightmap() {
+  auto file = rhi::TextureFile::read(kHeightmapPath, 1, 16);
+  if (!file) {
+    fatal("Failed to load heightmap: {}", errorText(kHeightmapPath));
+  }
+  spdlog::info("Heightmap loaded from disk: {}x{} ({} channels)", file->width, file->height, file->channels);
+  if (terrainPhysics) {
+    terrainPhysics->createBody(static_cast<const uint16_t*>(file->pixels.get()), file->width, file->height);
+  }
+  heightmap = rhi::uploadTexture(
+      *vulkanContext, std::move(*file),
+      {.format = vk::Format::eR16Unorm,
+       .mipmaps = true,
+       .name = "Terrain-Heightmap",
+       .finalState = {vk::ImageLayout::eShaderReadOnlyOptimal, vk::AccessFlagBits2::eShaderRead,
+                      vk::PipelineStageFlagBits2::eTessellationEvaluationShader |
+                          vk::PipelineStageFlagBits2::eFragmentShader}});
+  heightmapSampler = orFatal(rhi::Sampler::create({.filter = vk::Filter::eLinear,
+                                                   .mipmapMode = vk::SamplerMipmapMode::eLinear,
+                                                   .addressMode = vk::SamplerAddressMode::eClampToEdge,
+                                                   .maxLod = float(heightmap->getMipLevels()),
+                                                   .borderColor = vk::BorderColor::eFloatOpaqueWhite,
+                                                   .device = vulkanContext->getDevice()}));
+}
+
+void Terrain::loadTerrainTextures() {
+  std::shared_ptr<rhi::Image>* targets[3] = {&frontTexture, &sideTexture, &upTexture};
+  for (int i = 0; i < 3; ++i) {
+    auto file = rhi::TextureFile::read(kTexturePaths[i], 4, 8);
+    if (!file) {
+      fatal("Failed to load terrain texture: {}", errorText(kTexturePaths[i]));
+    }
+    *targets[i] = rhi::uploadTexture(*vulkanContext, std::move(*file),
+                                     {.format = vk::Format::eR8G8B8A8Srgb, .mipmaps = true, .name = kTexturePaths[i]});
+  }
+  textureSampler = orFatal(rhi::Sampler::create({.filter = vk::Filter::eLinear,
+                                                 .mipmapMode = vk::SamplerMipmapMode::eLinear,
+                                                 .addressMode = vk::SamplerAddressMode::eRepeat,
+                                                 .maxLod = float(frontTexture->getMipLevels()),
+                                                 .borderColor = vk::BorderColor::eFloatOpaqueWhite,
+                                                 .device = vulkanContext->getDevice()}));
+}
+
+void Terrain::createDescriptor() {
+  const auto device = vulkanContext->getDevice();
+  tessellationBuffer = orFatal(rhi::Buffer::create({.size = sizeof(float),
+                                                    .usage = vk::BufferUsageFlagBits::eUniformBuffer,
+                                                    .hostVisible = true,
+                                                    .name = "Terrain-TessellationUBO",
+                                                    .device = device}));
+  setTessellationFactor(tessellationFactor);
+  auto sampled = [](uint32_t binding, vk::ShaderStageFlags stages) {
+    return vk::DescriptorSetLayoutBinding{.binding = binding,
+                                          .descriptorType = vk::DescriptorType::eCombinedImageSampler,
+                                          .descriptorCount = 1,
+                                          .stageFlags = stages};
+  };
+  descriptor = orFatal(rhi::Descriptor::create(
+      {.bindings = {{.binding = 0,
+                     .descriptorType = vk::DescriptorType::eUniformBuffer,
+                     .descriptorCount = 1,
+                     .stageFlags = kTessellationAndFragment},
+                    sampled(1, kTessellationAndFragment), sampled(2, vk::ShaderStageFlagBits::eFragment),
+                    sampled(3, vk::ShaderStageFlagBits::eFragment), sampled(4, vk::ShaderStageFlagBits::eFragment)},
+       .setCount = vulkanContext->getSwapchain()->getImageCount(),
+       .name = "TerrainDescriptor",
+       .device = device}));
+
+  const vk::DescriptorBufferInfo bufferInfo{.buffer = tessellationBuffer->getHandle(), .offset = 0, .range = 4};
+  auto imageInfo = [](const rhi::Image& image, const rhi::Sampler& sampler) {
+    return vk::DescriptorImageInfo{.sampler = sampler.getHandle(),
+                                   .imageView = image.getImageView(),
+                                   .imageLayout = vk::ImageLayout::eShaderReadOnlyOptimal};
+  };
+  const vk::DescriptorImageInfo images[4] = {imageInfo(*heightmap, *heightmapSampler),
+                                             imageInfo(*frontTexture, *textureSampler),
+                                             imageInfo(*sideTexture, *textureSampler),
+                                             imageInfo(*upTexture, *textureSampler)};
+  for (uint32_t set = 0; set < descriptor->getSetCount(); ++set) {
+    vk::WriteDescriptorSet writes[5]{};
+    for (uint32_t b = 0; b < 5; ++b) {
+      writes[b].dstSet = descriptor->getSet(set);
+      writes[b].dstBinding = b;
+      writes[b].descriptorCount = 1;
+      if (b == 0) {
+        writes[b].descriptorType = vk::DescriptorType::eUniformBuffer;
+        writes[b].pBufferInfo = &bufferInfo;
+      } else {
+        writes[b].descriptorType = vk::DescriptorType::eCombinedImageSampler;
+        writes[b].pImageInfo = &images[b - 1];
+      }
+    }
+    device->getHandle().updateDescriptorSets(5, writes, 0, nullptr);
+  }
+}
+
+std::shared_ptr<rhi::Pipeline> Terrain::buildPipeline(const char* name, bool wireframe) const {
+  const vk::PipelineColorBlendAttachmentState noBlend{
+      .blendEnable = VK_FALSE,
+      .colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
+                        vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA};
+  rhi::PipelineBuilder builder;
+  builder.setName(name)
+      .addShader({.filePath = "assets/shaders/terrain.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
+      .addShader({.filePath = "assets/shaders/terrain.tesc.glsl", .stage = vk::ShaderStageFlagBits::eTessellationControl})
+      .addShader(
+          {.filePath = "assets/shaders/terrain.tese.glsl", .stage = vk::ShaderStageFlagBits::eTessellationEvaluation})
+      .addShader({.filePath = "assets/shaders/terrain.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
+      .addDescriptor(0, sceneDescriptor)
+      .addDescriptor(1, descriptor)
+      .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eFragment, .offset = 0, .size = sizeof(int32_t)})
+      .addVertexBinding<Vertex>(0)
+      .addColorAttachment(kColorFormat, noBlend)
+      .setDepthFormat(kDepthFormat)
+      .configure([wireframe](rhi::GraphicsPipelineState& state) {
+        state.inputAssembly.topology = vk::PrimitiveTopology::ePatchList;
+        state.tessellation.patchControlPoints = 4;
+        state.rasterization.cullMode = vk::CullModeFlagBits::eBack;
+        if (wireframe) {
+          state.rasterization.polygonMode = vk::PolygonMode::eLine;
+        }
+      });
+  return builder.build(vulkanContext->getDevice());
+}
+
+void Terrain::createPipeline() { pipeline = buildPipeline("TerrainPipeline", false); }
+void Terrain::createWireframePipeline() { wireframePipeline = buildPipeline("TerrainWireframePipeline", true); }
+
+void Terrain::setTessellationFactor(float factor) {
+  tessellationFactor = factor;
+  tessellationBuffer->setData(&tessellationFactor, sizeof(tessellationFactor), 0);
+}
+
+void Terrain::draw(const rhi::Frame& frame, int32_t viewMode) const {
+  const rhi::Pipeline& chosen = viewMode == 3 ? *wireframePipeline : *pipeline;
+  const vk::CommandBuffer cmd = frame.commandBuffer;
+  chosen.bind(frame, cmd);
+  chosen.pushConstants(&viewMode, cmd);
+  const vk::DeviceSize offset = 0;
+  cmd.bindVertexBuffers(0, 1, &vertexBuffer->getHandle(), &offset);
+  cmd.bindIndexBuffer(indexBuffer->getHandle(), 0, vk::IndexType::eUint32);
+  cmd.drawIndexed(indexCount, 1, 0, 0, 0);
+}
+
+} // namespace ovra
