@@ -1,5 +1,6 @@
 #include "scene/Terrain.hpp"
 
+#include <algorithm>
 #include <span>
 
 #include "app/Log.hpp"
@@ -52,6 +53,26 @@ TerrainMesh makeTerrainMesh() {
     }
   }
   return mesh;
+}
+
+float terrainHeightAt(const uint16_t* pixels, int width, int height, float x, float z) {
+  constexpr float half = Terrain::kExtent / 2.0f;
+  constexpr float kMaxHeight = 60.0f;
+  auto pixelCoordinate = [](float world, int size) {
+    return std::clamp((world + half) / Terrain::kExtent * float(size - 1), 0.0f, float(size - 1));
+  };
+  const float px = pixelCoordinate(x, width);
+  const float pz = pixelCoordinate(z, height);
+  const int x0 = std::min(int(px), width - 1);
+  const int z0 = std::min(int(pz), height - 1);
+  const int x1 = std::min(x0 + 1, width - 1);
+  const int z1 = std::min(z0 + 1, height - 1);
+  const float fx = px - float(x0);
+  const float fz = pz - float(z0);
+  auto at = [&](int c, int r) { return float(pixels[size_t(r) * size_t(width) + size_t(c)]) / 65535.0f; };
+  const float top = at(x0, z0) * (1.0f - fx) + at(x1, z0) * fx;
+  const float bottom = at(x0, z1) * (1.0f - fx) + at(x1, z1) * fx;
+  return (top * (1.0f - fz) + bottom * fz) * kMaxHeight;
 }
 
 Terrain::Terrain(std::shared_ptr<rhi::VulkanContext> context, std::shared_ptr<rhi::Descriptor> scene,

@@ -83,4 +83,10 @@ struct TerrainMesh {
 };
 TerrainMesh makeTerrainMesh();
 
+/// The height the terrain shaders give the ground at (x, z): the heightmap
+/// sampled bilinearly between pixel centres, pixel (column, row) standing at
+/// x = -155 + 310 * column / (width - 1) and z likewise, 0..65535 mapped to
+/// 0..60 m. The shaders do the same arithmetic on the GPU.
+float terrainHeightAt(const uint16_t* pixels, int width, int height, float x, float z);
+
 } // namespace ovra
