@@ -15,8 +15,8 @@ def main():
     shots = []
     with Display() as display, Game(display, validation=False) as game:
         game.wait_for_window()
-        game.wait_for_log("Using PhysicalDevice")
-        time.sleep(2)
+        game.wait_until_drawn()
+        time.sleep(1)
         shots.append(game.screenshot(out / "01-start.png"))
         game.key("i")
         time.sleep(1)

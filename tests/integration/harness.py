@@ -170,6 +170,33 @@ class Game:
             time.sleep(0.1)
         return False
 
+    def wait_until_drawn(self, timeout=180):
+        """Waits for the first drawn frame: start-up (shader compilation and
+        pipeline creation on a software driver) can take seconds on a loaded
+        machine, and the window stays black until then."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError(f"the game ended before drawing:\n{self.read_output()}")
+            if self.mean_colour() != (0, 0, 0):
+                return True
+            time.sleep(0.5)
+        raise TimeoutError("the window stayed black")
+
+    def mean_colour(self, path=None):
+        """Mean colour of the window (or of a saved image) as 8-bit RGB."""
+        if path is None:
+            grab = subprocess.run(["import", "-window", self.window or "root", "png:-"], env=self.display.env(),
+                                  capture_output=True, timeout=60)
+            data = grab.stdout
+        else:
+            data = Path(path).read_bytes()
+        out = subprocess.run(["convert", "png:-", "-resize", "1x1!", "-format",
+                              "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]", "info:"],
+                             input=data, capture_output=True, timeout=60).stdout.decode()
+        values = out.split()
+        return tuple(int(v) for v in values) if len(values) == 3 else (0, 0, 0)
+
     def geometry(self):
         out = self.xdotool("getwindowgeometry", "--shell", self.window)
         values = dict(line.split("=", 1) for line in out.splitlines())

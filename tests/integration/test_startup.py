@@ -22,8 +22,9 @@ class StartupTest(unittest.TestCase):
             game.wait_for_window()
             self.assertEqual(game.geometry(), (1280, 720))
             self.assertTrue(game.wait_for_log("Using PhysicalDevice"))
+            game.wait_until_drawn()
             game.key("i")  # the heads-up window, drawn for a few frames
-            game.wait_for_log("", timeout=1)
+            game.wait_for_log("never printed", timeout=1)
             status = game.quit()
         self.assertEqual(status, 0, game.output)
         self.assertEqual(game.validation_messages(), [])
@@ -42,8 +43,7 @@ class StartupTest(unittest.TestCase):
     def test_closing_the_window_quits(self):
         with Game(self.display) as game:
             game.wait_for_window()
-            self.assertTrue(game.wait_for_log("Using PhysicalDevice"))
-            game.wait_for_log("never printed", timeout=1)  # let the loop run
+            game.wait_until_drawn()
             game.close_window()
             status = game.finish()
         self.assertEqual(status, 0, game.output)

@@ -35,14 +35,16 @@ class TerrainTest(unittest.TestCase):
         with Game(self.display) as game:
             game.wait_for_window()
             self.assertTrue(game.wait_for_log("Heightmap loaded from disk: 512x512 (1 channels)"))
-            game.wait_for_log("never printed", timeout=3)
+            game.wait_until_drawn()
+            game.wait_for_log("never printed", timeout=2)
             shot = game.screenshot(self.artefacts / "terrain.png")
             status = game.quit()
         self.assertEqual(status, 0, game.output)
         self.assertEqual(game.validation_messages(), [])
-        bottom = pixel_rows(shot, [600, 700])
-        for colour in bottom:
+        # The ground fills the lower half: neither the clear colour nor black.
+        for colour in pixel_rows(shot, [500, 600, 700]):
             self.assertGreater(max(abs(a - b) for a, b in zip(colour, SKY)), 20, f"sky colour at the bottom: {colour}")
+            self.assertGreater(sum(colour), 60, f"nothing drawn at the bottom: {colour}")
 
     def test_missing_terrain_files_are_fatal(self):
         cases = {
