@@ -1,6 +1,8 @@
 #include "game/GameLayer.hpp"
 
 #include "app/Application.hpp"
+#include "game/Exhaust.hpp"
+#include "game/Vehicle.hpp"
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
 #include "rhi/Image.hpp"
@@ -12,8 +14,6 @@ using namespace ovra;
 
 namespace {
 constexpr int32_t kGameViewMode = 4;
-// Where the car starts; the camera looks there until the car exists.
-constexpr glm::vec3 kSpawnPoint{-7.5f, 12.5f, -70.0f};
 constexpr vk::ClearColorValue kSkyColour{std::array{0.1f, 0.15f, 0.2f, 1.0f}};
 } // namespace
 
@@ -41,8 +41,14 @@ GameLayer::GameLayer() {
   terrain = std::make_unique<Terrain>(context, scene->getDescriptor(), terrainPhysics);
   scene->setTerrain(terrain.get());
 
+  const auto objectInfo = [](const char* name) { return GameObjectInfo{.pipeline = {}, .geometry = {}, .name = name, .transform = {}}; };
+  vehicle = scene->addObject<Vehicle>(objectInfo("Vehicle"), physics, context, scene->getDescriptor());
+  scene->addObject<Exhaust>(objectInfo("Exhaust"), vehicle, context, scene->getDescriptor());
+
   if (auto* orbit = dynamic_cast<OrbitCamera*>(scene->getCamera())) {
-    orbit->mTargetProvider = [] { return kSpawnPoint; };
+    // Captures the car, not the layer: the camera lives in the scene, as the
+    // car does, and may outlive this layer.
+    orbit->mTargetProvider = [car = vehicle] { return car->getPosition(); };
   }
 }
 

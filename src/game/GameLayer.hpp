@@ -17,6 +17,7 @@ class Image;
 class VulkanContext;
 } // namespace rhi
 } // namespace ovra
+class Vehicle;
 
 class GameLayer final : public ovra::ILayer {
 public:
@@ -40,4 +41,5 @@ private:
   std::unique_ptr<ovra::Terrain> terrain;
   std::shared_ptr<ovra::Physics> physics;
   std::shared_ptr<ovra::TerrainPhysics> terrainPhysics;
+  Vehicle* vehicle = nullptr; ///< lives in the scene's object list
 };

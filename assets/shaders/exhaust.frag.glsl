@@ -1,0 +1,47 @@
+#version 460
+// Exhaust puffs: flat grey, lit by the sun with the push block's ambient,
+// diffuse and specular strengths and shininess.
+
+layout(set = 0, binding = 0) uniform Camera {
+    mat4 view;
+    mat4 projection;
+    mat4 inverseView;
+    mat4 inverseProjection;
+    vec4 position;
+    float near;
+    float far;
+} camera;
+
+layout(set = 0, binding = 1) uniform DirectionalLight {
+    vec4 color;
+    vec4 direction;
+} sun;
+
+layout(push_constant) uniform Push {
+    mat4 model;
+    vec4 colour;
+    vec4 lighting;
+    int unlit;
+    int textured;
+} push;
+
+layout(location = 0) in vec3 inWorldPosition;
+layout(location = 1) in vec3 inNormal;
+
+layout(location = 0) out vec4 outColor;
+
+void main() {
+    vec3 albedo = push.colour.rgb;
+    vec3 colour = albedo;
+    if (push.unlit == 0) {
+        vec3 normal = normalize(inNormal);
+        vec3 toSun = -normalize(sun.direction.xyz);
+        vec3 toEye = normalize(camera.position.xyz - inWorldPosition);
+        float diffuse = max(dot(normal, toSun), 0.0);
+        float specular = diffuse > 0.0 ? pow(max(dot(normal, normalize(toSun + toEye)), 0.0), push.lighting.w) : 0.0;
+        colour = albedo * (push.lighting.x + push.lighting.y * diffuse * sun.color.rgb) +
+                 push.lighting.z * specular * sun.color.rgb;
+    }
+    // The swapchain is UNORM: encode for the display here.
+    outColor = vec4(pow(colour, vec3(1.0 / 2.2)), push.colour.a);
+}

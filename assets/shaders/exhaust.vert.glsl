@@ -1,0 +1,36 @@
+#version 460
+// Exhaust puffs: one cube per instance, placed by the instance matrix.
+
+layout(set = 0, binding = 0) uniform Camera {
+    mat4 view;
+    mat4 projection;
+    mat4 inverseView;
+    mat4 inverseProjection;
+    vec4 position;
+    float near;
+    float far;
+} camera;
+
+layout(push_constant) uniform Push {
+    mat4 model;
+    vec4 colour;
+    vec4 lighting;
+    int unlit;
+    int textured;
+} push;
+
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec3 inNormal;
+layout(location = 2) in vec2 inTexCoord;
+layout(location = 3) in mat4 inInstance; // locations 3 to 6
+
+layout(location = 0) out vec3 outWorldPosition;
+layout(location = 1) out vec3 outNormal;
+
+void main() {
+    mat4 model = inInstance * push.model;
+    vec4 world = model * vec4(inPosition, 1.0);
+    outWorldPosition = world.xyz;
+    outNormal = mat3(model) * inNormal; // uniform scale only
+    gl_Position = camera.projection * camera.view * world;
+}

@@ -1,0 +1,77 @@
+#version 460
+// Blinn-Phong shading by the scene's sun and point light. The push block's
+// lighting holds the ambient, diffuse and specular strengths and the
+// shininess; the surface colour is the push colour, times the texture when
+// `textured` is set.
+
+layout(set = 0, binding = 0) uniform Camera {
+    mat4 view;
+    mat4 projection;
+    mat4 inverseView;
+    mat4 inverseProjection;
+    vec4 position;
+    float near;
+    float far;
+} camera;
+
+layout(set = 0, binding = 1) uniform DirectionalLight {
+    vec4 color;
+    vec4 direction;
+} sun;
+
+layout(set = 0, binding = 2) uniform PointLight {
+    vec4 color;
+    vec4 position;
+    vec4 attenuation; // constant, linear, quadratic
+} point;
+
+layout(set = 1, binding = 0) uniform sampler2D baseColour;
+
+layout(push_constant) uniform Push {
+    mat4 model;
+    vec4 colour;
+    vec4 lighting;
+    int unlit;
+    int textured;
+} push;
+
+layout(location = 0) in vec3 inWorldPosition;
+layout(location = 1) in vec3 inNormal;
+layout(location = 2) in vec2 inTexCoord;
+
+layout(location = 0) out vec4 outColor;
+
+// Light from the sky on surfaces facing up, less from the ground below; the
+// ambient strength scales it.
+const vec3 kSkyLight = vec3(3.2, 3.4, 4.0);
+const vec3 kGroundLight = vec3(1.6, 1.5, 1.3);
+
+vec3 shade(vec3 albedo, vec3 normal, vec3 toLight, vec3 toEye, vec3 light) {
+    float diffuse = max(dot(normal, toLight), 0.0);
+    vec3 halfway = normalize(toLight + toEye);
+    float specular = diffuse > 0.0 ? pow(max(dot(normal, halfway), 0.0), push.lighting.w) : 0.0;
+    return light * (albedo * push.lighting.y * diffuse + push.lighting.z * specular);
+}
+
+void main() {
+    vec3 albedo = push.colour.rgb;
+    if (push.textured != 0) {
+        // The texture holds display-encoded colour in a UNORM image.
+        albedo *= pow(texture(baseColour, inTexCoord).rgb, vec3(2.2));
+    }
+    vec3 colour = albedo;
+    if (push.unlit == 0) {
+        vec3 normal = normalize(inNormal);
+        vec3 toEye = normalize(camera.position.xyz - inWorldPosition);
+        vec3 ambient = push.lighting.x * mix(kGroundLight, kSkyLight, 0.5 + 0.5 * normal.y);
+        colour = albedo * ambient;
+        colour += shade(albedo, normal, -normalize(sun.direction.xyz), toEye, sun.color.rgb);
+        vec3 toPoint = point.position.xyz - inWorldPosition;
+        float distance = length(toPoint);
+        float falloff = 1.0 / (point.attenuation.x + point.attenuation.y * distance +
+                               point.attenuation.z * distance * distance);
+        colour += shade(albedo, normal, toPoint / max(distance, 1e-4), toEye, point.color.rgb * falloff);
+    }
+    // The swapchain is UNORM: encode for the display here.
+    outColor = vec4(pow(colour, vec3(1.0 / 2.2)), push.colour.a);
+}

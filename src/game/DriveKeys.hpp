@@ -1,0 +1,24 @@
+#pragma once
+// The arrow keys the driver holds, and what they ask of the car.
+
+#include <SDL3/SDL_events.h>
+
+struct DriveKeys {
+  static constexpr float kSteerAngle = 0.785398f; ///< π/4, front wheels at full lock
+  static constexpr float kWheelSpeed = 31.41593f; ///< 10π rad/s
+
+  /// Key-down sets an arrow's flag, key-up clears it. Auto-repeated key-downs
+  /// are ignored; key-ups are not checked for repeat, so a release always
+  /// clears. Other keys and events change nothing.
+  void onEvent(const SDL_Event& event);
+
+  /// +kSteerAngle (left) or −kSteerAngle (right); right wins when both are held.
+  float steerAngle() const;
+  /// +kWheelSpeed (forward) or −kWheelSpeed (back); back wins when both are held.
+  float wheelSpeed() const;
+
+  bool keyUp = false;
+  bool keyDown = false;
+  bool keyLeft = false;
+  bool keyRight = false;
+};

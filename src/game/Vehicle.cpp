@@ -1,0 +1,243 @@
+#include "game/Vehicle.hpp"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+
+#include "app/Log.hpp"
+#include "game/PhongPushConstants.hpp"
+#include "physics/Physics.hpp"
+#include "rhi/Descriptor.hpp"
+#include "rhi/Image.hpp"
+#include "rhi/Pipeline.hpp"
+#include "rhi/PipelineBuilder.hpp"
+#include "rhi/Sampler.hpp"
+#include "rhi/TextureFile.hpp"
+#include "rhi/Upload.hpp"
+#include "rhi/VulkanContext.hpp"
+#include "scene/GLTF.hpp"
+
+using namespace ovra;
+
+namespace {
+
+constexpr float kModelScale = 1.5f;
+constexpr glm::vec3 kBodyMeshOffset{0.0f, -0.825f, 0.021f};
+constexpr float kWheelLift = 0.15f;
+constexpr glm::vec4 kColour{1.0f, 0.25f, 0.05f, 1.0f};
+constexpr glm::vec4 kLighting{0.1f, 0.7f, 0.2f, 10.0f};
+constexpr vk::Format kColorFormat = vk::Format::eB8G8R8A8Unorm;
+constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
+
+template <typename T> T orFatal(std::expected<T, std::string> result) {
+  if (!result) {
+    fatal("{}", errorText(result.error()));
+  }
+  return std::move(*result);
+}
+
+/// A model of the vehicle file uploaded to the GPU, or nothing when the file
+/// gave no mesh (an empty mesh cannot be uploaded or drawn).
+std::unique_ptr<glTF> loadModel(const rhi::VulkanContext& context, NodeFilter filter) {
+  auto model = std::make_unique<glTF>(Vehicle::kModelPath, std::move(filter));
+  if (model->vertices.empty() || model->indices.empty()) {
+    return nullptr;
+  }
+  model->init(&context);
+  return model;
+}
+
+} // namespace
+
+glm::mat4 vehicleBodyMatrix(const Transform& chassis) {
+  return glm::translate(glm::mat4(1.0f), chassis.position) * glm::mat4_cast(chassis.rotation) *
+         glm::translate(glm::mat4(1.0f), kBodyMeshOffset) * glm::scale(glm::mat4(1.0f), glm::vec3(kModelScale));
+}
+
+// The wheel meshes sit in the file at their places on the body. Reading right
+// to left: inverse(node) brings a wheel to the origin, where it is scaled
+// like the body and turned by the node's own rotation; the −90° about Z
+// undoes the quarter turn that lays the physics cylinder on its side, and
+// the wheel body's pose (lifted a little, since the mesh is larger than the
+// physical wheel) puts it in the world.
+glm::mat4 vehicleWheelMatrix(glm::vec3 position, const glm::quat& rotation, const glm::mat4& node) {
+  position.y += kWheelLift;
+  glm::mat4 nodeRotation = node;
+  nodeRotation[3] = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  return glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) *
+         glm::rotate(glm::mat4(1.0f), glm::radians(-90.0f), glm::vec3(0.0f, 0.0f, 1.0f)) * nodeRotation *
+         glm::scale(glm::mat4(1.0f), glm::vec3(kModelScale)) * glm::inverse(node);
+}
+
+Vehicle::Vehicle(GameObjectInfo info, std::shared_ptr<Physics> physics, std::shared_ptr<rhi::VulkanContext> context,
+                 std::shared_ptr<rhi::Descriptor> sceneDescriptor)
+    : GameObject(std::move(info)), mPhysics(std::move(physics)), mContext(std::move(context)) {
+  createTextureDescriptor();
+  createPipeline(std::move(sceneDescriptor));
+  loadModels();
+  mVehiclePhysics = std::make_unique<VehiclePhysics>(mPhysics.get(), kVehicleSpawnPoint);
+}
+
+Vehicle::~Vehicle() {
+  mSampler.reset();
+  for (auto& mesh : mWheelMeshes) {
+    mesh.reset();
+  }
+  mTexture.reset();
+  mTextureDescriptor.reset();
+  mContext.reset();
+  // The bodies leave the world before our share of the world is released.
+  mVehiclePhysics.reset();
+  mPhysics.reset();
+}
+
+void Vehicle::createTextureDescriptor() {
+  auto file = rhi::TextureFile::read(kTexturePath, 4);
+  if (!file) {
+    fatal("Failed to load vehicle texture: {}", errorText(kTexturePath));
+  }
+  spdlog::info("Vehicle texture loaded from disk: {}x{} ({} channels)", file->width, file->height, file->channels);
+  mTexture = rhi::uploadTexture(*mContext, std::move(*file),
+                                {.format = vk::Format::eR8G8B8A8Unorm, .mipmaps = true, .name = "Vehicle-Texture"});
+
+  const auto device = mContext->getDevice();
+  mSampler = orFatal(rhi::Sampler::create({.filter = vk::Filter::eLinear,
+                                           .mipmapMode = vk::SamplerMipmapMode::eLinear,
+                                           .addressMode = vk::SamplerAddressMode::eRepeat,
+                                           .maxLod = float(mTexture->getMipLevels()),
+                                           .borderColor = vk::BorderColor::eFloatTransparentBlack,
+                                           .device = device}));
+
+  mTextureDescriptor = orFatal(rhi::Descriptor::create({.bindings = {{.binding = 0,
+                                                                      .descriptorType =
+                                                                          vk::DescriptorType::eCombinedImageSampler,
+                                                                      .descriptorCount = 1,
+                                                                      .stageFlags = vk::ShaderStageFlagBits::eFragment}},
+                                                        .setCount = mContext->getSwapchain()->getImageCount(),
+                                                        .name = "Vehicle-TextureDescriptor",
+                                                        .device = device}));
+  const vk::DescriptorImageInfo image{.sampler = mSampler->getHandle(),
+                                      .imageView = mTexture->getImageView(),
+                                      .imageLayout = vk::ImageLayout::eShaderReadOnlyOptimal};
+  for (uint32_t set = 0; set < mTextureDescriptor->getSetCount(); ++set) {
+    const vk::WriteDescriptorSet write{.dstSet = mTextureDescriptor->getSet(set),
+                                       .dstBinding = 0,
+                                       .dstArrayElement = 0,
+                                       .descriptorCount = 1,
+                                       .descriptorType = vk::DescriptorType::eCombinedImageSampler,
+                                       .pImageInfo = &image};
+    device->getHandle().updateDescriptorSets(1, &write, 0, nullptr);
+  }
+}
+
+void Vehicle::createPipeline(std::shared_ptr<rhi::Descriptor> sceneDescriptor) {
+  const vk::PipelineColorBlendAttachmentState noBlend{
+      .blendEnable = VK_FALSE,
+      .colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
+                        vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA};
+  rhi::PipelineBuilder builder;
+  builder.setName("VehiclePipeline")
+      .addDescriptor(0, std::move(sceneDescriptor))
+      .addDescriptor(1, mTextureDescriptor)
+      .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
+                             .offset = 0,
+                             .size = sizeof(PhongPushConstants)})
+      .addVertexBinding<Vertex>(0)
+      .addShader({.filePath = "assets/shaders/phong.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
+      .addShader({.filePath = "assets/shaders/phong.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
+      .addColorAttachment(kColorFormat, noBlend)
+      .setDepthFormat(kDepthFormat);
+  pipeline = builder.build(mContext->getDevice());
+}
+
+void Vehicle::loadModels() {
+  NodeFilter bodyFilter;
+  bodyFilter.exclude.assign(kWheelNodes.begin(), kWheelNodes.end());
+  auto body = std::make_unique<glTF>(kModelPath, std::move(bodyFilter));
+  for (unsigned i = 0; i < kWheelCount; ++i) {
+    mWheelNodeMatrices[i] = body->getNodeTransform(kWheelNodes[i]);
+  }
+  if (!body->vertices.empty() && !body->indices.empty()) {
+    body->init(mContext.get());
+    geometry = std::move(body);
+  }
+  for (unsigned i = 0; i < kWheelCount; ++i) {
+    mWheelMeshes[i] = loadModel(*mContext, {.include = {kWheelNodes[i]}, .exclude = {}});
+  }
+}
+
+void Vehicle::onEvent(const SDL_Event& event) { mKeys.onEvent(event); }
+
+void Vehicle::update(float /*dt*/, const rhi::Frame& /*frame*/) {
+  if (!mVehiclePhysics) {
+    return;
+  }
+  mVehiclePhysics->drive(mKeys.steerAngle(), mKeys.wheelSpeed());
+  mVehiclePhysics->readChassisTransform(transform.position, transform.rotation);
+}
+
+glm::mat4 Vehicle::wheelMatrix(unsigned index) const {
+  glm::vec3 position(0.0f);
+  glm::quat rotation(1.0f, 0.0f, 0.0f, 0.0f);
+  if (mVehiclePhysics) {
+    mVehiclePhysics->readWheelTransform(index, position, rotation);
+  }
+  return vehicleWheelMatrix(position, rotation, mWheelNodeMatrices[index]);
+}
+
+glm::vec3 Vehicle::getPosition() const {
+  return mVehiclePhysics ? mVehiclePhysics->chassisPosition() : transform.position;
+}
+
+void Vehicle::render(const rhi::Frame& frame) {
+  if (!pipeline) {
+    return;
+  }
+  const vk::CommandBuffer cmd = frame.commandBuffer;
+  pipeline->bind(frame, cmd);
+  PhongPushConstants push{.model = bodyMatrix(), .colour = kColour, .lighting = kLighting, .unlit = 0, .textured = 1};
+  if (geometry) {
+    pipeline->pushConstants(&push, cmd);
+    geometry->draw(frame);
+  }
+  for (unsigned i = 0; i < kWheelCount; ++i) {
+    if (mWheelMeshes[i]) {
+      push.model = wheelMatrix(i);
+      pipeline->pushConstants(&push, cmd);
+      mWheelMeshes[i]->draw(frame);
+    }
+  }
+}
+
+void Vehicle::renderShadow(const rhi::Frame& frame, rhi::Pipeline& shadowPipeline,
+                           const glm::mat4& lightViewProjection) {
+  struct ShadowPush {
+    glm::mat4 model;
+    glm::mat4 lightViewProjection;
+  };
+  static_assert(sizeof(ShadowPush) == 128);
+  const vk::CommandBuffer cmd = frame.commandBuffer;
+  shadowPipeline.bind(frame, cmd);
+  if (geometry) {
+    const ShadowPush push{bodyMatrix(), lightViewProjection};
+    shadowPipeline.pushConstants(&push, cmd);
+    geometry->draw(frame);
+  }
+  for (unsigned i = 0; i < kWheelCount; ++i) {
+    if (mWheelMeshes[i]) {
+      const ShadowPush push{wheelMatrix(i), lightViewProjection};
+      shadowPipeline.pushConstants(&push, cmd);
+      mWheelMeshes[i]->draw(frame);
+    }
+  }
+}
+
+void Vehicle::collectDebugDraws(std::vector<DebugDraw>& draws) {
+  if (geometry) {
+    draws.push_back({bodyMatrix(), geometry.get()});
+  }
+  for (unsigned i = 0; i < kWheelCount; ++i) {
+    if (mWheelMeshes[i]) {
+      draws.push_back({wheelMatrix(i), mWheelMeshes[i].get()});
+    }
+  }
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The player's car: a textured glTF body with four separately drawn wheels on
+// top of a physical model of five rigid bodies (VehiclePhysics). The arrow
+// keys steer and drive it; each frame the simulated poses place the meshes.
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "game/DriveKeys.hpp"
+#include "game/VehiclePhysics.hpp"
+#include "scene/GameObject.hpp"
+
+namespace ovra {
+class Physics;
+class glTF;
+namespace rhi {
+class Descriptor;
+class Image;
+class Sampler;
+class VulkanContext;
+} // namespace rhi
+} // namespace ovra
+
+/// Where the car starts: the chassis centre, above the terrain so it drops on it.
+inline constexpr glm::vec3 kVehicleSpawnPoint{-7.5f, 12.5f, -70.0f};
+
+/// World matrix of the body mesh for a chassis pose (the transform's scale is
+/// not used: the model has its own fixed scale).
+glm::mat4 vehicleBodyMatrix(const ovra::Transform& chassis);
+
+/// World matrix of one wheel mesh. `position` and `rotation` are the wheel
+/// body's pose, `node` the wheel node's matrix in the model file.
+glm::mat4 vehicleWheelMatrix(glm::vec3 position, const glm::quat& rotation, const glm::mat4& node);
+
+class Vehicle final : public ovra::GameObject {
+public:
+  static constexpr const char* kModelPath = "assets/models/vehicle/scene.gltf";
+  static constexpr const char* kTexturePath = "assets/models/vehicle/textures/luaz_transparent_baseColor.png";
+  static constexpr std::array<const char*, kWheelCount> kWheelNodes{"wheel_FR", "wheel_FL", "wheel_RR", "wheel_RL"};
+
+  Vehicle(ovra::GameObjectInfo info, std::shared_ptr<ovra::Physics> physics,
+          std::shared_ptr<ovra::rhi::VulkanContext> context, std::shared_ptr<ovra::rhi::Descriptor> sceneDescriptor);
+  ~Vehicle() override;
+
+  void onEvent(const SDL_Event& event) override;
+  /// Turns the held keys into steering and drive, then copies the chassis
+  /// pose into the transform.
+  void update(float dt, const ovra::rhi::Frame& frame) override;
+  void render(const ovra::rhi::Frame& frame) override;
+  void renderShadow(const ovra::rhi::Frame& frame, ovra::rhi::Pipeline& shadowPipeline,
+                    const glm::mat4& lightViewProjection) override;
+  void collectDebugDraws(std::vector<ovra::DebugDraw>& draws) override;
+
+  /// The chassis centre while the car has physics (the origin if the chassis
+  /// body could not be made), else the transform's position.
+  glm::vec3 getPosition() const;
+  const DriveKeys& getKeys() const { return mKeys; }
+  bool isKeyUpHeld() const { return mKeys.keyUp; }
+  VehiclePhysics* getVehiclePhysics() const { return mVehiclePhysics.get(); }
+
+  glm::mat4 bodyMatrix() const { return vehicleBodyMatrix(transform); }
+  glm::mat4 wheelMatrix(unsigned index) const;
+
+private:
+  void createTextureDescriptor();
+  void createPipeline(std::shared_ptr<ovra::rhi::Descriptor> sceneDescriptor);
+  void loadModels();
+
+  std::shared_ptr<ovra::Physics> mPhysics;
+  std::unique_ptr<VehiclePhysics> mVehiclePhysics;
+  std::shared_ptr<ovra::rhi::VulkanContext> mContext;
+  std::shared_ptr<ovra::rhi::Descriptor> mTextureDescriptor;
+  std::shared_ptr<ovra::rhi::Image> mTexture;
+  std::unique_ptr<ovra::rhi::Sampler> mSampler;
+  std::array<std::unique_ptr<ovra::glTF>, kWheelCount> mWheelMeshes;
+  std::array<glm::mat4, kWheelCount> mWheelNodeMatrices{};
+  DriveKeys mKeys;
+};
