@@ -1,6 +1,9 @@
 #include "game/GameLayer.hpp"
 
 #include "app/Application.hpp"
+#include "game/Checkpoints.hpp"
+#include "game/Timer.hpp"
+#include "game/Trees.hpp"
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
 #include "rhi/Image.hpp"
@@ -40,6 +43,17 @@ GameLayer::GameLayer() {
   terrainPhysics = std::make_shared<TerrainPhysics>(physics.get());
   terrain = std::make_unique<Terrain>(context, scene->getDescriptor(), terrainPhysics);
   scene->setTerrain(terrain.get());
+
+  // The course: trees, checkpoints and the race timer, after the vehicle and its exhaust.
+  const auto courseObject = [](const char* name) {
+    return GameObjectInfo{.pipeline = {}, .geometry = {}, .name = name, .transform = {}};
+  };
+  scene->addObject<Trees>(courseObject("Trees"), physics, context, scene->getDescriptor());
+  auto* checkpoints = scene->addObject<Checkpoints>(courseObject("Checkpoints"), context, scene->getDescriptor());
+  if (checkpoints != nullptr) {
+    checkpoints->vehiclePositionProvider = [] { return kSpawnPoint; };
+  }
+  scene->addObject<Timer>(courseObject("Timer"), context, checkpoints);
 
   if (auto* orbit = dynamic_cast<OrbitCamera*>(scene->getCamera())) {
     orbit->mTargetProvider = [] { return kSpawnPoint; };
