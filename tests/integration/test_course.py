@@ -2,6 +2,7 @@
 press, and checkpoints, trees and the timer draw without validation messages."""
 
 import os
+import subprocess
 import time
 import unittest
 from pathlib import Path
@@ -17,11 +18,25 @@ CLOCK_BOX = (12, 12, 12 + 8 * 36 + 7 * 4, 12 + 48)
 
 def region_pixels(path, box):
     """The RGB bytes of a box of a screenshot, through ImageMagick."""
-    import subprocess
     left, top, right, bottom = box
     out = subprocess.run(["convert", str(path), "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
                           "+repage", "-depth", "8", "rgb:-"], check=True, capture_output=True, timeout=60)
     return out.stdout
+
+
+def wait_for_first_frame(game, path, timeout=180):
+    """A screenshot once the window shows the clock (it cannot be taken
+    before the world is built and the first frame presented)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            game.screenshot(path)
+            if len(set(region_pixels(path, CLOCK_BOX))) > 1:
+                return path
+        except Exception:  # the window is not viewable yet
+            pass
+        time.sleep(0.5)
+    raise TimeoutError("the game drew no frame")
 
 
 class CourseTest(unittest.TestCase):
@@ -36,15 +51,14 @@ class CourseTest(unittest.TestCase):
     def test_clock_starts_on_first_key_press(self):
         with Game(self.display) as game:
             game.wait_for_window()
-            self.assertTrue(game.wait_for_log("Using PhysicalDevice"))
-            time.sleep(2)
-            before = game.screenshot(SHOT_DIR / "course-before.png")
+            self.assertTrue(game.wait_for_log("Tree texture loaded from disk"))
+            before = wait_for_first_frame(game, SHOT_DIR / "course-before.png")
             time.sleep(0.5)
             still = game.screenshot(SHOT_DIR / "course-still.png")
             game.key("Up")
             time.sleep(2)
             after = game.screenshot(SHOT_DIR / "course-after.png")
-            status = game.quit()
+            status = game.quit(timeout=180)
         self.assertEqual(status, 0, game.output)
         self.assertEqual(game.validation_messages(), [])
         self.assertNotIn("[error]", game.output)
