@@ -1,7 +1,10 @@
 #include "game/GameLayer.hpp"
 
 #include "app/Application.hpp"
+#include "game/Checkpoints.hpp"
 #include "game/Exhaust.hpp"
+#include "game/Timer.hpp"
+#include "game/Trees.hpp"
 #include "game/Vehicle.hpp"
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
@@ -41,9 +44,18 @@ GameLayer::GameLayer() {
   terrain = std::make_unique<Terrain>(context, scene->getDescriptor(), terrainPhysics);
   scene->setTerrain(terrain.get());
 
-  const auto objectInfo = [](const char* name) { return GameObjectInfo{.pipeline = {}, .geometry = {}, .name = name, .transform = {}}; };
+  // The game objects, in the order the scene updates and draws them.
+  const auto objectInfo = [](const char* name) {
+    return GameObjectInfo{.pipeline = {}, .geometry = {}, .name = name, .transform = {}};
+  };
   vehicle = scene->addObject<Vehicle>(objectInfo("Vehicle"), physics, context, scene->getDescriptor());
   scene->addObject<Exhaust>(objectInfo("Exhaust"), vehicle, context, scene->getDescriptor());
+  scene->addObject<Trees>(objectInfo("Trees"), physics, context, scene->getDescriptor());
+  auto* checkpoints = scene->addObject<Checkpoints>(objectInfo("Checkpoints"), context, scene->getDescriptor());
+  if (checkpoints != nullptr) {
+    checkpoints->vehiclePositionProvider = [car = vehicle] { return car->getPosition(); };
+  }
+  scene->addObject<Timer>(objectInfo("Timer"), context, checkpoints);
 
   if (auto* orbit = dynamic_cast<OrbitCamera*>(scene->getCamera())) {
     // Captures the car, not the layer: the camera lives in the scene, as the

@@ -1,0 +1,41 @@
+#version 460
+// A tree instance: the mesh vertex placed by the per-instance matrix (locations
+// 3 to 6) after the push block's model matrix (the identity for the forest).
+// Outputs what phong.frag.glsl reads.
+
+layout(set = 0, binding = 0) uniform Camera {
+    mat4 view;
+    mat4 projection;
+    mat4 inverseView;
+    mat4 inverseProjection;
+    vec4 position;
+    float near;
+    float far;
+} camera;
+
+layout(push_constant) uniform Phong {
+    mat4 model;
+    vec4 colour;
+    vec4 lighting;
+    int mode;
+    int textured;
+} push;
+
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec3 inNormal;
+layout(location = 2) in vec2 inTexCoord;
+layout(location = 3) in mat4 inInstance;
+
+layout(location = 0) out vec3 outWorldPosition;
+layout(location = 1) out vec3 outNormal;
+layout(location = 2) out vec2 outTexCoord;
+
+void main() {
+    mat4 model = inInstance * push.model;
+    vec4 world = model * vec4(inPosition, 1.0);
+    outWorldPosition = world.xyz;
+    // Rotation and uniform scale only: the upper 3 x 3 turns normals correctly.
+    outNormal = mat3(model) * inNormal;
+    outTexCoord = inTexCoord;
+    gl_Position = camera.projection * camera.view * world;
+}

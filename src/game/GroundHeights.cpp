@@ -1,0 +1,42 @@
+#include "game/GroundHeights.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "rhi/TextureFile.hpp"
+
+namespace {
+constexpr float kPixelMax = 65535.0f;
+}
+
+glm::vec3 mapPixelToWorld(float column, float row, int width, int height) {
+  return {-kWorldHalfExtent + kWorldExtent * column / float(width - 1), 0.0f,
+          -kWorldHalfExtent + kWorldExtent * row / float(height - 1)};
+}
+
+int nearestMapPixel(float world, int size) {
+  const float index = std::round((world + kWorldHalfExtent) / kWorldExtent * float(size - 1));
+  // Clamp as a float first: a point far off the map must not overflow the int.
+  return static_cast<int>(std::clamp(index, 0.0f, float(size - 1)));
+}
+
+GroundHeights::GroundHeights(std::vector<uint16_t> pixels, int width, int height)
+    : mPixels(std::move(pixels)), mWidth(width), mHeight(height) {}
+
+std::expected<GroundHeights, std::string> GroundHeights::load(const std::filesystem::path& path) {
+  auto file = ovra::rhi::TextureFile::read(path, 1, 16);
+  if (!file) {
+    return std::unexpected(path.string());
+  }
+  std::vector<uint16_t> pixels(static_cast<size_t>(file->width) * static_cast<size_t>(file->height));
+  std::memcpy(pixels.data(), file->pixels.get(), pixels.size() * sizeof(uint16_t));
+  return GroundHeights(std::move(pixels), file->width, file->height);
+}
+
+float GroundHeights::heightAt(float x, float z) const {
+  const int column = nearestMapPixel(x, mWidth);
+  const int row = nearestMapPixel(z, mHeight);
+  return float(mPixels[static_cast<size_t>(row) * static_cast<size_t>(mWidth) + static_cast<size_t>(column)]) /
+         kPixelMax * kGroundMaxHeight;
+}

@@ -1,0 +1,345 @@
+#include "game/Trees.hpp"
+
+#include <Jolt/Physics/Body/Body.h>
+#include <Jolt/Physics/Body/BodyCreationSettings.h>
+#include <Jolt/Physics/Body/BodyInterface.h>
+#include <Jolt/Physics/Collision/Shape/BoxShape.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/vec4.hpp>
+
+#include "app/Log.hpp"
+#include "game/GroundHeights.hpp"
+#include "physics/Layers.hpp"
+#include "physics/Physics.hpp"
+#include "rhi/Buffer.hpp"
+#include "rhi/Descriptor.hpp"
+#include "rhi/Image.hpp"
+#include "rhi/Pipeline.hpp"
+#include "rhi/PipelineBuilder.hpp"
+#include "rhi/Sampler.hpp"
+#include "rhi/TextureFile.hpp"
+#include "rhi/Upload.hpp"
+#include "rhi/VulkanContext.hpp"
+#include "scene/GLTF.hpp"
+
+using namespace ovra;
+
+namespace {
+constexpr const char* kTreeModelPath = "assets/models/tree/scene.gltf";
+constexpr const char* kTreeTexturePath = "assets/models/tree/textures/tree_baseColor.png";
+
+constexpr std::mt19937::result_type kTreeSeed = 12648430;
+constexpr float kMinScale = 1.5f;
+constexpr float kScaleRange = 1.5f;
+constexpr float kUnitFraction = 1.0f / 16777216.0f; // 2^-24: the top 24 bits of a draw as [0, 1)
+
+constexpr glm::vec3 kTrunkHalfExtents{0.35f, 1.5f, 0.35f}; // at scale 1
+constexpr float kTrunkConvexRadius = 0.05f;
+constexpr float kTrunkDensity = 1000.0f;
+
+constexpr glm::vec4 kColour{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr glm::vec4 kLighting{0.1f, 0.7f, 0.2f, 10.0f}; // ambient, diffuse, specular, shininess
+
+constexpr vk::Format kColorFormat = vk::Format::eB8G8R8A8Unorm;
+constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
+
+/// The phong block, shared with the vehicle's pipeline: the model matrix is
+/// the identity because each instance brings its own.
+struct PhongPush {
+  glm::mat4 model{1.0f};
+  glm::vec4 colour{kColour};
+  glm::vec4 lighting{kLighting};
+  int32_t mode = 0;
+  int32_t textured = 1;
+};
+static_assert(sizeof(PhongPush) == 104);
+
+template <typename T> T orFatal(std::expected<T, std::string> result) {
+  if (!result) {
+    fatal("{}", errorText(result.error()));
+  }
+  return std::move(*result);
+}
+} // namespace
+
+bool isTreePixel(uint8_t r, uint8_t g, uint8_t b) { return r == 0 && g == 255 && b == 0; }
+
+std::vector<TreeInstance> findTrees(std::span<const uint8_t> rgb, int width, int height) {
+  std::vector<TreeInstance> trees;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      const size_t at = 3 * (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column));
+      if (isTreePixel(rgb[at], rgb[at + 1], rgb[at + 2])) {
+        TreeInstance tree;
+        tree.position = mapPixelToWorld(float(column), float(row), width, height);
+        trees.push_back(tree);
+      }
+    }
+  }
+  return trees;
+}
+
+void placeOnGround(std::vector<TreeInstance>& trees, const GroundHeights& ground) {
+  for (TreeInstance& tree : trees) {
+    tree.position.y = ground.heightAt(tree.position.x, tree.position.z);
+  }
+}
+
+void growTrees(std::vector<TreeInstance>& trees) {
+  std::mt19937 random(kTreeSeed);
+  for (TreeInstance& tree : trees) {
+    const uint32_t a = random();
+    const uint32_t b = random();
+    tree.angle = float(a >> 8) * kUnitFraction * 2.0f * std::numbers::pi_v<float>;
+    tree.scale = kMinScale + kScaleRange * (float(b >> 8) * kUnitFraction);
+    tree.model = glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), tree.position), tree.angle,
+                                        glm::vec3(0.0f, 1.0f, 0.0f)),
+                            glm::vec3(tree.scale));
+  }
+}
+
+TrunkBox trunkBox(const TreeInstance& tree) {
+  const glm::vec3 halfExtents = kTrunkHalfExtents * tree.scale;
+  return {.halfExtents = halfExtents,
+          .centre = tree.position + glm::vec3(0.0f, halfExtents.y, 0.0f),
+          .rotation = JPH::Quat(0.0f, std::sin(tree.angle / 2.0f), 0.0f, std::cos(tree.angle / 2.0f))};
+}
+
+std::vector<JPH::BodyID> createTrunkBodies(Physics& physics, const std::vector<TreeInstance>& trees) {
+  JPH::BodyInterface& bodies = physics.getBodyInterface();
+  std::vector<JPH::BodyID> ids;
+  ids.reserve(trees.size());
+  for (const TreeInstance& tree : trees) {
+    const TrunkBox box = trunkBox(tree);
+    JPH::Ref<JPH::BoxShapeSettings> shapeSettings =
+        new JPH::BoxShapeSettings(JPH::Vec3(box.halfExtents.x, box.halfExtents.y, box.halfExtents.z),
+                                  kTrunkConvexRadius);
+    shapeSettings->mDensity = kTrunkDensity;
+    const JPH::ShapeSettings::ShapeResult shape = shapeSettings->Create();
+    if (shape.HasError()) {
+      spdlog::error("Trees: failed to create trunk BoxShape: {}", errorText(shape.GetError().c_str()));
+      ids.emplace_back();
+      continue;
+    }
+    const JPH::BodyCreationSettings settings(shape.Get(), JPH::RVec3(box.centre.x, box.centre.y, box.centre.z),
+                                             box.rotation, JPH::EMotionType::Static, ObjectLayers::kStatic);
+    JPH::Body* body = bodies.CreateBody(settings);
+    if (body == nullptr) {
+      spdlog::warn("Trees: failed to allocate trunk physics body (body limit reached?)");
+      ids.emplace_back();
+      continue;
+    }
+    bodies.AddBody(body->GetID(), JPH::EActivation::DontActivate);
+    ids.push_back(body->GetID());
+  }
+  return ids;
+}
+
+Trees::Trees(GameObjectInfo info, std::shared_ptr<Physics> physicsWorld,
+             std::shared_ptr<rhi::VulkanContext> vulkanContext, const std::shared_ptr<rhi::Descriptor>& sceneDescriptor)
+    : GameObject(std::move(info)), context(std::move(vulkanContext)), physics(std::move(physicsWorld)) {
+  if (!readPropMap()) {
+    return;
+  }
+  sampleHeights();
+  growTrees(instances);
+  loadModel();
+  createTreeTexture();
+  createInstanceBuffer();
+  createPipeline(sceneDescriptor);
+  createShadowPipeline(sceneDescriptor);
+  if (physics) {
+    trunkBodies = createTrunkBodies(*physics, instances);
+  }
+}
+
+Trees::~Trees() {
+  if (physics) {
+    JPH::BodyInterface& bodies = physics->getBodyInterface();
+    for (const JPH::BodyID id : trunkBodies) {
+      if (!id.IsInvalid()) {
+        bodies.RemoveBody(id);
+        bodies.DestroyBody(id);
+      }
+    }
+  }
+  sampler.reset();
+  instances.clear();
+  instanceBuffer.reset();
+  texture.reset();
+  textureDescriptor.reset();
+  shadowPipeline.reset();
+  treePipeline.reset();
+  treeModel.reset();
+  physics.reset();
+  context.reset();
+}
+
+bool Trees::readPropMap() {
+  auto file = rhi::TextureFile::read(kPropMapPath, 3, 8);
+  if (!file) {
+    fatal("Failed to load props texture: {}", errorText(kPropMapPath));
+  }
+  const std::span<const uint8_t> rgb(static_cast<const uint8_t*>(file->pixels.get()), file->byteSize());
+  instances = findTrees(rgb, file->width, file->height);
+  if (instances.empty()) {
+    spdlog::warn("props.png contained no tree pixels (R=0, G=255, B=0)");
+    return false;
+  }
+  return true;
+}
+
+void Trees::sampleHeights() {
+  const auto ground = GroundHeights::load(kHeightmapPath);
+  if (!ground) {
+    fatal("Failed to load heightmap for tree sampling: {}", errorText(kHeightmapPath));
+  }
+  placeOnGround(instances, *ground);
+}
+
+void Trees::loadModel() {
+  auto model = std::make_unique<glTF>(kTreeModelPath, NodeFilter{});
+  if (model->vertices.empty()) {
+    spdlog::error("Tree glTF loaded no geometry from '{}'", kTreeModelPath);
+    return;
+  }
+  model->init(context.get());
+  treeModel = std::move(model);
+}
+
+void Trees::createTreeTexture() {
+  auto file = rhi::TextureFile::read(kTreeTexturePath, 4, 8);
+  if (!file) {
+    fatal("Failed to load tree texture: {}", errorText(kTreeTexturePath));
+  }
+  spdlog::info("Tree texture loaded from disk: {}x{} ({} channels)", file->width, file->height, file->channels);
+  texture = rhi::uploadTexture(*context, std::move(*file),
+                               {.format = vk::Format::eR8G8B8A8Unorm, .mipmaps = true, .name = "Tree-Texture"});
+  sampler = orFatal(rhi::Sampler::create({.filter = vk::Filter::eLinear,
+                                          .mipmapMode = vk::SamplerMipmapMode::eLinear,
+                                          .addressMode = vk::SamplerAddressMode::eRepeat,
+                                          .maxLod = float(texture->getMipLevels()),
+                                          .device = context->getDevice()}));
+  textureDescriptor = orFatal(rhi::Descriptor::create(
+      {.bindings = {{.binding = 0,
+                     .descriptorType = vk::DescriptorType::eCombinedImageSampler,
+                     .descriptorCount = 1,
+                     .stageFlags = vk::ShaderStageFlagBits::eFragment}},
+       .setCount = context->getSwapchain()->getImageCount(),
+       .name = "Tree-TextureDescriptor",
+       .device = context->getDevice()}));
+  const vk::DescriptorImageInfo image{.sampler = sampler->getHandle(),
+                                      .imageView = texture->getImageView(),
+                                      .imageLayout = vk::ImageLayout::eShaderReadOnlyOptimal};
+  for (uint32_t set = 0; set < textureDescriptor->getSetCount(); ++set) {
+    const vk::WriteDescriptorSet write{.dstSet = textureDescriptor->getSet(set),
+                                       .dstBinding = 0,
+                                       .dstArrayElement = 0,
+                                       .descriptorCount = 1,
+                                       .descriptorType = vk::DescriptorType::eCombinedImageSampler,
+                                       .pImageInfo = &image};
+    context->getDevice()->getHandle().updateDescriptorSets(1, &write, 0, nullptr);
+  }
+}
+
+void Trees::createInstanceBuffer() {
+  std::vector<glm::mat4> models;
+  models.reserve(instances.size());
+  for (const TreeInstance& tree : instances) {
+    models.push_back(tree.model);
+  }
+  instanceBuffer = rhi::uploadBuffer(*context, std::as_bytes(std::span(models)),
+                                     vk::BufferUsageFlagBits::eVertexBuffer, "Tree-InstanceBuffer");
+}
+
+void Trees::createPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDescriptor) {
+  const vk::PipelineColorBlendAttachmentState opaque{
+      .blendEnable = VK_FALSE,
+      .srcColorBlendFactor = vk::BlendFactor::eOne,
+      .dstColorBlendFactor = vk::BlendFactor::eZero,
+      .colorBlendOp = vk::BlendOp::eAdd,
+      .srcAlphaBlendFactor = vk::BlendFactor::eOne,
+      .dstAlphaBlendFactor = vk::BlendFactor::eZero,
+      .alphaBlendOp = vk::BlendOp::eAdd,
+      .colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
+                        vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA};
+  rhi::PipelineBuilder builder;
+  builder.addDescriptor(0, sceneDescriptor)
+      .addDescriptor(1, textureDescriptor)
+      .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
+                             .offset = 0,
+                             .size = sizeof(PhongPush)})
+      .addVertexBinding<Vertex>(0)
+      .addVertexBinding<glm::mat4>(1)
+      .addShader({.filePath = "assets/shaders/tree.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
+      .addShader({.filePath = "assets/shaders/phong.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
+      .addColorAttachment(kColorFormat, opaque)
+      .setDepthFormat(kDepthFormat)
+      .configure([](rhi::GraphicsPipelineState& state) { state.rasterization.cullMode = vk::CullModeFlagBits::eNone; })
+      .setName("TreePipeline");
+  treePipeline = builder.build(context->getDevice());
+}
+
+void Trees::createShadowPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDescriptor) {
+  rhi::PipelineBuilder builder;
+  builder.addDescriptor(0, sceneDescriptor)
+      .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eVertex, .offset = 0, .size = sizeof(glm::mat4)})
+      .addVertexBinding<Vertex>(0)
+      .addVertexBinding<glm::mat4>(1)
+      .addShader({.filePath = "assets/shaders/tree_shadow.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
+      .setDepthFormat(kDepthFormat)
+      .configure([](rhi::GraphicsPipelineState& state) {
+        // Shadow bias against acne on the lit faces.
+        state.rasterization.cullMode = vk::CullModeFlagBits::eBack;
+        state.rasterization.depthBiasEnable = VK_TRUE;
+        state.rasterization.depthBiasConstantFactor = 0.5f;
+        state.rasterization.depthBiasClamp = 0.0f;
+        state.rasterization.depthBiasSlopeFactor = 1.5f;
+      })
+      .setName("TreeShadowPipeline");
+  shadowPipeline = builder.build(context->getDevice());
+}
+
+void Trees::drawInstances(const rhi::Frame& frame) const {
+  const vk::CommandBuffer cmd = frame.commandBuffer;
+  const vk::Buffer buffers[2] = {treeModel->vertexBuffer->getHandle(), instanceBuffer->getHandle()};
+  const vk::DeviceSize offsets[2] = {0, 0};
+  cmd.bindVertexBuffers(0, 2, buffers, offsets);
+  cmd.bindIndexBuffer(treeModel->indexBuffer->getHandle(), 0, vk::IndexType::eUint32);
+  cmd.drawIndexed(static_cast<uint32_t>(treeModel->indices.size()), static_cast<uint32_t>(instances.size()), 0, 0,
+                  0);
+}
+
+void Trees::render(const rhi::Frame& frame) {
+  if (!treePipeline || !treeModel || instances.empty()) {
+    return;
+  }
+  const PhongPush push{};
+  treePipeline->bind(frame, frame.commandBuffer);
+  treePipeline->pushConstants(&push, frame.commandBuffer);
+  drawInstances(frame);
+}
+
+void Trees::renderShadow(const rhi::Frame& frame, rhi::Pipeline&, const glm::mat4& lightViewProjection) {
+  // The shadow map's own pipeline has no instance binding; the trees bring theirs.
+  if (!shadowPipeline || !treeModel || instances.empty()) {
+    return;
+  }
+  shadowPipeline->bind(frame, frame.commandBuffer);
+  shadowPipeline->pushConstants(&lightViewProjection, frame.commandBuffer);
+  drawInstances(frame);
+}
+
+void Trees::collectDebugDraws(std::vector<DebugDraw>& draws) {
+  if (!treeModel) {
+    return;
+  }
+  for (const TreeInstance& tree : instances) {
+    draws.push_back({tree.model, treeModel.get()});
+  }
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The forest: one tree for every pure-green pixel of the prop map, each
+// turned and sized by a fixed-seed generator so the forest is the same on
+// every run. All trees are drawn with one instanced draw (and one per shadow
+// cascade) and each has a static box trunk the car collides with.
+
+#include <Jolt/Jolt.h>
+
+#include <Jolt/Math/Quat.h>
+#include <Jolt/Physics/Body/BodyID.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "scene/GameObject.hpp"
+
+namespace ovra {
+class Physics;
+class glTF;
+namespace rhi {
+class Buffer;
+class Descriptor;
+class Image;
+class Pipeline;
+class Sampler;
+class VulkanContext;
+} // namespace rhi
+} // namespace ovra
+
+class GroundHeights;
+
+struct TreeInstance {
+  glm::mat4 model{1.0f};
+  glm::vec3 position{0.0f}; ///< world metres, y on the ground
+  float angle = 0.0f;       ///< radians about +Y
+  float scale = 1.0f;
+};
+static_assert(sizeof(TreeInstance) == 84);
+
+/// The trunk body of one tree: a box standing on the ground under the tree.
+struct TrunkBox {
+  glm::vec3 halfExtents{0.0f};
+  glm::vec3 centre{0.0f};
+  JPH::Quat rotation = JPH::Quat::sIdentity();
+};
+
+/// Exactly (0, 255, 0): anything else, however close, is not a tree.
+bool isTreePixel(uint8_t r, uint8_t g, uint8_t b);
+
+/// One tree (y = 0, no size yet) per tree pixel of an RGB map of width x height
+/// pixels, row by row, left to right.
+std::vector<TreeInstance> findTrees(std::span<const uint8_t> rgb, int width, int height);
+
+/// Puts every tree on the ground.
+void placeOnGround(std::vector<TreeInstance>& trees, const GroundHeights& ground);
+
+/// Gives every tree, in list order, its angle and scale from the fixed-seed
+/// generator (two draws per tree) and its model matrix.
+void growTrees(std::vector<TreeInstance>& trees);
+
+TrunkBox trunkBox(const TreeInstance& tree);
+
+/// A static trunk body per tree, in order; an invalid ID where the shape or
+/// the body could not be made (logged).
+std::vector<JPH::BodyID> createTrunkBodies(ovra::Physics& physics, const std::vector<TreeInstance>& trees);
+
+class Trees final : public ovra::GameObject {
+public:
+  /// Without a physics world the trees are only drawn.
+  Trees(ovra::GameObjectInfo info, std::shared_ptr<ovra::Physics> physics,
+        std::shared_ptr<ovra::rhi::VulkanContext> context, const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
+  ~Trees() override;
+
+  void render(const ovra::rhi::Frame& frame) override;
+  void renderShadow(const ovra::rhi::Frame& frame, ovra::rhi::Pipeline& shadowMapPipeline,
+                    const glm::mat4& lightViewProjection) override;
+  void collectDebugDraws(std::vector<ovra::DebugDraw>& draws) override;
+
+  const std::vector<TreeInstance>& getInstances() const { return instances; }
+  const std::vector<JPH::BodyID>& getTrunkBodies() const { return trunkBodies; }
+
+private:
+  bool readPropMap();
+  void sampleHeights();
+  void loadModel();
+  void createTreeTexture();
+  void createInstanceBuffer();
+  void createPipeline(const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
+  void createShadowPipeline(const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
+  void drawInstances(const ovra::rhi::Frame& frame) const;
+
+  std::shared_ptr<ovra::rhi::VulkanContext> context;
+  std::unique_ptr<ovra::glTF> treeModel;
+  std::shared_ptr<ovra::rhi::Pipeline> treePipeline;
+  std::shared_ptr<ovra::rhi::Pipeline> shadowPipeline;
+  std::shared_ptr<ovra::rhi::Descriptor> textureDescriptor;
+  std::shared_ptr<ovra::rhi::Image> texture;
+  std::unique_ptr<ovra::rhi::Sampler> sampler;
+  std::shared_ptr<ovra::rhi::Buffer> instanceBuffer;
+  std::vector<TreeInstance> instances;
+  std::shared_ptr<ovra::Physics> physics;
+  std::vector<JPH::BodyID> trunkBodies;
+};
