@@ -1,6 +1,7 @@
 #include "game/GameLayer.hpp"
 
 #include "app/Application.hpp"
+#include "game/EdgeDetect.hpp"
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
 #include "rhi/Image.hpp"
@@ -14,6 +15,7 @@ namespace {
 constexpr int32_t kGameViewMode = 4;
 // Where the car starts; the camera looks there until the car exists.
 constexpr glm::vec3 kSpawnPoint{-7.5f, 12.5f, -70.0f};
+constexpr glm::vec3 kOutlineColour{0.0f, 0.0f, 0.0f};
 constexpr vk::ClearColorValue kSkyColour{std::array{0.1f, 0.15f, 0.2f, 1.0f}};
 } // namespace
 
@@ -35,6 +37,7 @@ GameLayer::GameLayer() {
     fatal("{}", errorText(depth.error()));
   }
   depthBuffer = std::move(*depth);
+  edgeDetect = std::make_unique<EdgeDetect>(context, depthBuffer, kOutlineColour, false);
 
   physics = std::make_shared<Physics>();
   terrainPhysics = std::make_shared<TerrainPhysics>(physics.get());
@@ -55,6 +58,7 @@ GameLayer::~GameLayer() {
   terrain.reset();
   terrainPhysics.reset();
   physics.reset();
+  edgeDetect.reset();
   depthBuffer.reset();
   context.reset();
 }
@@ -115,5 +119,11 @@ void GameLayer::render(const rhi::Frame& frame) {
     object->render(frame);
   }
   cmd.endRendering();
+
+  if (edgeDetect && scene->getCamera() != nullptr) {
+    const CameraUniform camera = scene->getCamera()->getCameraUniform();
+    edgeDetect->setPlanes(camera.near, camera.far);
+    edgeDetect->render(frame);
+  }
   firstFrame = false;
 }
