@@ -8,6 +8,7 @@
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
 #include "scene/Terrain.hpp"
+#include "ui/DebugLayer.hpp"
 
 using namespace ovra;
 
@@ -72,7 +73,14 @@ void GameLayer::fixedUpdate(float dt) {
 }
 
 void GameLayer::render(const rhi::Frame& frame) {
-  terrain->setTessellationFactor(kDefaultTessellationFactor);
+  DebugLayer* debugLayer = nullptr;
+  for (const auto& layer : Application::get()->getLayers()) {
+    if ((debugLayer = dynamic_cast<DebugLayer*>(layer.get())) != nullptr) {
+      break;
+    }
+  }
+  terrain->setTessellationFactor(debugLayer != nullptr ? debugLayer->getTessellationFactor()
+                                                       : kDefaultTessellationFactor);
 
   rhi::Swapchain* swapchain = context->getSwapchain();
   const vk::Extent2D extent = swapchain->getExtent();
@@ -122,6 +130,9 @@ void GameLayer::render(const rhi::Frame& frame) {
 
   if (edgeDetect && scene->getCamera() != nullptr) {
     const CameraUniform camera = scene->getCamera()->getCameraUniform();
+    if (debugLayer != nullptr) {
+      edgeDetect->setThreshold(debugLayer->getEdgeThreshold());
+    }
     edgeDetect->setPlanes(camera.near, camera.far);
     edgeDetect->render(frame);
   }
