@@ -7,6 +7,7 @@
 #include "rhi/Image.hpp"
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
+#include "scene/ShadowMap.hpp"
 #include "scene/Terrain.hpp"
 #include "ui/DebugLayer.hpp"
 
@@ -44,6 +45,9 @@ GameLayer::GameLayer() {
   terrainPhysics = std::make_shared<TerrainPhysics>(physics.get());
   terrain = std::make_unique<Terrain>(context, scene->getDescriptor(), terrainPhysics);
   scene->setTerrain(terrain.get());
+  if (ShadowMap* shadowMap = scene->getShadowMap()) {
+    shadowMap->createTerrainShadowPipeline(terrain->getDescriptor());
+  }
 
   if (auto* orbit = dynamic_cast<OrbitCamera*>(scene->getCamera())) {
     orbit->mTargetProvider = [] { return kSpawnPoint; };
