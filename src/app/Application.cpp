@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "ui/DebugLayer.hpp"
 #include "wsi/SDLWindow.hpp"
 
 namespace ovra {
@@ -40,6 +41,14 @@ Application::~Application() {
 Application* Application::get() { return gApplication; }
 
 void Application::run() {
+  registerLayer<DebugLayer>();
+  mDebugLayer = nullptr;
+  for (const auto& layer : mLayers) {
+    if (auto* debug = dynamic_cast<DebugLayer*>(layer.get())) {
+      mDebugLayer = debug;
+      break;
+    }
+  }
   mRunning = true;
   int64_t previous = nowNanoseconds();
   while (mRunning) {
@@ -114,8 +123,13 @@ void Application::frame(float rawDt) {
     mScene->update(dt, current);
     mScene->renderShadows(current);
   }
-  for (const auto& layer : mLayers) {
-    layer->render(current);
+  // The debug renderer replaces the game's frame; updates and shadows go on.
+  if (mDebugLayer != nullptr && mDebugLayer->isDebugRendererEnabled()) {
+    mDebugLayer->render(current);
+  } else {
+    for (const auto& layer : mLayers) {
+      layer->render(current);
+    }
   }
   mImGuiPass->render(current, [this] { drawHud(); });
 

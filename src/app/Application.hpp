@@ -17,6 +17,8 @@
 
 namespace ovra {
 
+class DebugLayer;
+
 class Application {
 public:
   explicit Application(ApplicationDescription description);
@@ -55,6 +57,7 @@ private:
   bool mPaused = false;
   bool mImGuiVisible = false;
   std::unique_ptr<Scene> mScene;
+  DebugLayer* mDebugLayer = nullptr;
   std::vector<std::unique_ptr<ILayer>> mLayers;
   std::unique_ptr<ImGuiPass> mImGuiPass;
   std::shared_ptr<rhi::VulkanContext> mVulkanContext;

@@ -2,6 +2,7 @@
 
 #include "app/Application.hpp"
 #include "game/Checkpoints.hpp"
+#include "game/EdgeDetect.hpp"
 #include "game/Exhaust.hpp"
 #include "game/Timer.hpp"
 #include "game/Trees.hpp"
@@ -11,12 +12,15 @@
 #include "rhi/Image.hpp"
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
+#include "scene/ShadowMap.hpp"
 #include "scene/Terrain.hpp"
+#include "ui/DebugLayer.hpp"
 
 using namespace ovra;
 
 namespace {
 constexpr int32_t kGameViewMode = 4;
+constexpr glm::vec3 kOutlineColour{0.0f, 0.0f, 0.0f};
 constexpr vk::ClearColorValue kSkyColour{std::array{0.1f, 0.15f, 0.2f, 1.0f}};
 } // namespace
 
@@ -38,11 +42,15 @@ GameLayer::GameLayer() {
     fatal("{}", errorText(depth.error()));
   }
   depthBuffer = std::move(*depth);
+  edgeDetect = std::make_unique<EdgeDetect>(context, depthBuffer, kOutlineColour, false);
 
   physics = std::make_shared<Physics>();
   terrainPhysics = std::make_shared<TerrainPhysics>(physics.get());
   terrain = std::make_unique<Terrain>(context, scene->getDescriptor(), terrainPhysics);
   scene->setTerrain(terrain.get());
+  if (ShadowMap* shadowMap = scene->getShadowMap()) {
+    shadowMap->createTerrainShadowPipeline(terrain->getDescriptor());
+  }
 
   // The game objects, in the order the scene updates and draws them.
   const auto objectInfo = [](const char* name) {
@@ -73,6 +81,7 @@ GameLayer::~GameLayer() {
   terrain.reset();
   terrainPhysics.reset();
   physics.reset();
+  edgeDetect.reset();
   depthBuffer.reset();
   context.reset();
 }
@@ -86,7 +95,14 @@ void GameLayer::fixedUpdate(float dt) {
 }
 
 void GameLayer::render(const rhi::Frame& frame) {
-  terrain->setTessellationFactor(kDefaultTessellationFactor);
+  DebugLayer* debugLayer = nullptr;
+  for (const auto& layer : Application::get()->getLayers()) {
+    if ((debugLayer = dynamic_cast<DebugLayer*>(layer.get())) != nullptr) {
+      break;
+    }
+  }
+  terrain->setTessellationFactor(debugLayer != nullptr ? debugLayer->getTessellationFactor()
+                                                       : kDefaultTessellationFactor);
 
   rhi::Swapchain* swapchain = context->getSwapchain();
   const vk::Extent2D extent = swapchain->getExtent();
@@ -133,5 +149,14 @@ void GameLayer::render(const rhi::Frame& frame) {
     object->render(frame);
   }
   cmd.endRendering();
+
+  if (edgeDetect && scene->getCamera() != nullptr) {
+    const CameraUniform camera = scene->getCamera()->getCameraUniform();
+    if (debugLayer != nullptr) {
+      edgeDetect->setThreshold(debugLayer->getEdgeThreshold());
+    }
+    edgeDetect->setPlanes(camera.near, camera.far);
+    edgeDetect->render(frame);
+  }
   firstFrame = false;
 }

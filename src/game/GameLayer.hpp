@@ -17,6 +17,7 @@ class Image;
 class VulkanContext;
 } // namespace rhi
 } // namespace ovra
+class EdgeDetect;
 class Vehicle;
 
 class GameLayer final : public ovra::ILayer {
@@ -39,6 +40,7 @@ private:
   std::shared_ptr<ovra::rhi::VulkanContext> context;
   std::shared_ptr<ovra::rhi::Image> depthBuffer;
   std::unique_ptr<ovra::Terrain> terrain;
+  std::unique_ptr<EdgeDetect> edgeDetect;
   std::shared_ptr<ovra::Physics> physics;
   std::shared_ptr<ovra::TerrainPhysics> terrainPhysics;
   Vehicle* vehicle = nullptr; ///< lives in the scene's object list

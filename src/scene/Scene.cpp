@@ -5,6 +5,8 @@
 #include "app/Log.hpp"
 #include "rhi/Buffer.hpp"
 #include "rhi/Descriptor.hpp"
+#include "rhi/Image.hpp"
+#include "scene/ShadowMap.hpp"
 
 namespace ovra {
 
@@ -83,10 +85,31 @@ Scene::Scene(const std::shared_ptr<rhi::VulkanContext>& context) : mVulkanContex
     }
     handle.updateDescriptorSets(3, writes, 0, nullptr);
   }
-  // The shadow map joins here (bindings 3 and 4) once it exists.
+
+  mShadowMap = std::make_unique<ShadowMap>(mVulkanContext, mDescriptor);
+  const vk::DescriptorImageInfo shadowImage{.sampler = mShadowMap->getSampler(),
+                                            .imageView = mShadowMap->getDepthImage()->getImageView(),
+                                            .imageLayout = vk::ImageLayout::eDepthReadOnlyOptimal};
+  const vk::DescriptorBufferInfo lightSpace = whole(*mShadowMap->getLightSpaceBuffer());
+  for (uint32_t j = 0; j < mDescriptor->getSetCount(); ++j) {
+    const vk::WriteDescriptorSet writes[2] = {
+        {.dstSet = mDescriptor->getSet(j),
+         .dstBinding = 3,
+         .descriptorCount = 1,
+         .descriptorType = vk::DescriptorType::eCombinedImageSampler,
+         .pImageInfo = &shadowImage},
+        {.dstSet = mDescriptor->getSet(j),
+         .dstBinding = 4,
+         .descriptorCount = 1,
+         .descriptorType = vk::DescriptorType::eUniformBuffer,
+         .pBufferInfo = &lightSpace},
+    };
+    handle.updateDescriptorSets(2, writes, 0, nullptr);
+  }
 }
 
 Scene::~Scene() {
+  mShadowMap.reset();
   mCameraBuffers.clear();
   mDescriptor.reset();
   mDirectionalLightBuffer.reset();
@@ -112,6 +135,9 @@ void Scene::update(float dt, const rhi::Frame& frame) {
     const CameraUniform camera = mCamera->getCameraUniform(aspect);
     mCameraBuffers.at(frame.frameIndex)->setData(&camera, sizeof(camera), 0);
     const DirectionalLightUniform sun{.direction = sunDirection(mSunAzimuth, mSunElevation)};
+    if (mShadowMap) {
+      mShadowMap->update(camera, sun);
+    }
     mDirectionalLightBuffer->setData(&sun, sizeof(sun), 0);
   }
   for (const auto& object : mObjects) {
@@ -119,7 +145,11 @@ void Scene::update(float dt, const rhi::Frame& frame) {
   }
 }
 
-void Scene::renderShadows(const rhi::Frame& /*frame*/) {}
+void Scene::renderShadows(const rhi::Frame& frame) {
+  if (mShadowMap) {
+    mShadowMap->render(frame, *this);
+  }
+}
 
 void Scene::setSunAngles(float azimuthDegrees, float elevationDegrees) {
   mSunAzimuth = azimuthDegrees;

@@ -22,6 +22,7 @@ class Buffer;
 class Descriptor;
 } // namespace rhi
 class Terrain;
+class ShadowMap;
 
 struct DirectionalLightUniform {
   glm::vec4 color{0.95f, 0.90f, 0.80f, 0.0f};
@@ -72,6 +73,7 @@ public:
   const std::shared_ptr<rhi::Buffer>& getPointLightBuffer() const { return mPointLightBuffer; }
   void setTerrain(Terrain* terrain) { mTerrain = terrain; }
   Terrain* getTerrain() const { return mTerrain; }
+  ShadowMap* getShadowMap() const { return mShadowMap.get(); }
 
   void setSunAngles(float azimuthDegrees, float elevationDegrees);
   float getSunAzimuth() const { return mSunAzimuth; }
@@ -88,6 +90,7 @@ private:
   Terrain* mTerrain = nullptr;
   float mSunAzimuth = kDefaultSunAzimuth;
   float mSunElevation = kDefaultSunElevation;
+  std::unique_ptr<ShadowMap> mShadowMap;
 };
 
 } // namespace ovra

@@ -1,0 +1,47 @@
+#version 460
+// Depth-edge outlines. The depth buffer is turned back into inverse view
+// distance relative to the near plane (near / z, 1 at the near plane, towards
+// 0 far away). That quantity changes linearly across the screen on any flat
+// surface, so its Laplacian is zero on ground seen at a grazing angle and only
+// silhouettes and sharp creases exceed the threshold. Because a fixed jump in
+// near / z is a large distance far away, outlines thin out with distance.
+//
+// mode 0: the game's soft outlines, faded in over one threshold width.
+// mode 1: the debug view's hard outlines, every pixel above the threshold.
+
+layout(set = 0, binding = 0) uniform sampler2D depthImage;
+
+layout(push_constant) uniform Push {
+    vec4 edgeColor;
+    float threshold;
+    uint mode;
+    float nearPlane;
+    float farPlane;
+} push;
+
+layout(location = 0) in vec2 inUv;
+layout(location = 0) out vec4 outColor;
+
+// near / z for a stored depth d of the Vulkan perspective (depth 0 at near,
+// 1 at far): z = near * far / (far - d * (far - near)).
+float inverseDistance(ivec2 pixel) {
+    float d = texelFetch(depthImage, pixel, 0).r;
+    float far = max(push.farPlane, 1e-6);
+    return (far - d * (far - push.nearPlane)) / far;
+}
+
+void main() {
+    ivec2 size = textureSize(depthImage, 0);
+    ivec2 pixel = clamp(ivec2(gl_FragCoord.xy), ivec2(0), size - 1);
+    ivec2 last = size - 1;
+    float centre = inverseDistance(pixel);
+    float laplacian = inverseDistance(clamp(pixel + ivec2(1, 0), ivec2(0), last))
+                    + inverseDistance(clamp(pixel - ivec2(1, 0), ivec2(0), last))
+                    + inverseDistance(clamp(pixel + ivec2(0, 1), ivec2(0), last))
+                    + inverseDistance(clamp(pixel - ivec2(0, 1), ivec2(0), last))
+                    - 4.0 * centre;
+    float edge = abs(laplacian);
+    float threshold = max(push.threshold, 1e-9);
+    float alpha = push.mode == 1u ? step(threshold, edge) : smoothstep(threshold, 2.0 * threshold, edge);
+    outColor = vec4(push.edgeColor.rgb, push.edgeColor.a * alpha);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Outlines over the finished main pass: a full-screen triangle reads the
+// pass's depth buffer and blends an edge colour into the swapchain image
+// wherever the depth jumps.
+
+#include <cstdint>
+#include <memory>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "rhi/Frame.hpp"
+
+namespace ovra::rhi {
+class Descriptor;
+class Image;
+class Pipeline;
+class Sampler;
+class VulkanContext;
+} // namespace ovra::rhi
+
+/// The fragment shader's push-constant block (32 bytes).
+struct EdgeDetectPush {
+  glm::vec4 edgeColor;
+  float threshold;
+  uint32_t mode;
+  float nearPlane;
+  float farPlane;
+};
+
+class EdgeDetect {
+public:
+  static constexpr float kDefaultThreshold = 0.0001f;
+  /// `debugMode` draws the debug layer's hard diagnostic edges instead of the game's soft ones.
+  EdgeDetect(std::shared_ptr<ovra::rhi::VulkanContext> context, std::shared_ptr<ovra::rhi::Image> depthImage,
+             const glm::vec3& edgeColor, bool debugMode);
+  ~EdgeDetect();
+  EdgeDetect(const EdgeDetect&) = delete;
+  EdgeDetect& operator=(const EdgeDetect&) = delete;
+
+  void setThreshold(float threshold) { mThreshold = threshold; }
+  void setPlanes(float nearPlane, float farPlane) {
+    mNearPlane = nearPlane;
+    mFarPlane = farPlane;
+  }
+  float getThreshold() const { return mThreshold; }
+  EdgeDetectPush pushBlock() const { return {mEdgeColor, mThreshold, mMode, mNearPlane, mFarPlane}; }
+
+  /// Records the pass: outside any rendering scope, after the main pass. The
+  /// depth image must be in DEPTH_ATTACHMENT_OPTIMAL and is left there again.
+  void render(const ovra::rhi::Frame& frame);
+
+private:
+  void createResources();
+
+  std::shared_ptr<ovra::rhi::VulkanContext> mContext;
+  std::shared_ptr<ovra::rhi::Image> mDepthImage;
+  std::shared_ptr<ovra::rhi::Descriptor> mDescriptor;
+  std::unique_ptr<ovra::rhi::Pipeline> mPipeline;
+  std::unique_ptr<ovra::rhi::Sampler> mSampler;
+  glm::vec4 mEdgeColor;
+  uint32_t mMode;
+  float mThreshold = kDefaultThreshold;
+  float mNearPlane = 0.0f;
+  float mFarPlane = 1.0f;
+};

@@ -1,0 +1,271 @@
+#include "scene/ShadowMap.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "app/Log.hpp"
+#include "rhi/Buffer.hpp"
+#include "rhi/Descriptor.hpp"
+#include "rhi/Image.hpp"
+#include "rhi/Pipeline.hpp"
+#include "rhi/PipelineBuilder.hpp"
+#include "rhi/Sampler.hpp"
+#include "rhi/VulkanContext.hpp"
+#include "scene/Scene.hpp"
+#include "scene/Terrain.hpp"
+
+namespace ovra {
+
+namespace {
+constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
+constexpr vk::ImageSubresourceRange kDepthRange{vk::ImageAspectFlagBits::eDepth, 0, 1, 0, 1};
+// The sun counts as vertical above this |y|, where (0, 1, 0) cannot be the up vector.
+constexpr float kVerticalLight = 0.99f;
+constexpr float kWidening = 0.05f;
+// Casters up to 400 m towards the sun and 100 m beyond the slice still land in the map.
+constexpr float kCasterReach = 400.0f;
+constexpr float kReceiverReach = 100.0f;
+constexpr float kDepthBiasConstant = 0.5f;
+constexpr float kDepthBiasSlope = 1.5f;
+constexpr uint32_t kTerrainPatchPoints = 4;
+
+void shadowBias(rhi::GraphicsPipelineState& state) {
+  state.rasterization.cullMode = vk::CullModeFlagBits::eBack;
+  state.rasterization.depthBiasEnable = VK_TRUE;
+  state.rasterization.depthBiasConstantFactor = kDepthBiasConstant;
+  state.rasterization.depthBiasClamp = 0.0f;
+  state.rasterization.depthBiasSlopeFactor = kDepthBiasSlope;
+}
+} // namespace
+
+// Each cascade is the slice of the camera frustum between two split distances.
+// The light looks at the slice's centre from half the camera's far distance
+// away along the sun direction; an orthographic box around the slice's eight
+// corners in light space, 5 % wider on each side so that filtering near the
+// border stays inside, becomes the cascade's projection. Its depth range
+// reaches far towards the sun so that hills outside the slice still cast into
+// it. The final y flip matches Vulkan's downward image rows, as the camera's
+// projection does, so both passes cull the same faces.
+std::array<glm::mat4, kShadowCascadeCount> fitShadowCascades(const CameraUniform& camera,
+                                                             const glm::vec3& lightDirection) {
+  const glm::vec3 d = glm::normalize(lightDirection);
+  const glm::vec3 up = std::abs(d.y) > kVerticalLight ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+
+  const glm::mat4 inverseViewProjection = glm::inverse(camera.projection * camera.view);
+  std::array<glm::vec3, 4> nearCorners{};
+  std::array<glm::vec3, 4> farCorners{};
+  for (int i = 0; i < 4; ++i) {
+    const float x = (i & 1) != 0 ? 1.0f : -1.0f;
+    const float y = (i & 2) != 0 ? 1.0f : -1.0f;
+    const glm::vec4 n = inverseViewProjection * glm::vec4(x, y, 0.0f, 1.0f);
+    const glm::vec4 f = inverseViewProjection * glm::vec4(x, y, 1.0f, 1.0f);
+    nearCorners[i] = glm::vec3(n) / n.w;
+    farCorners[i] = glm::vec3(f) / f.w;
+  }
+
+  const std::array<float, kShadowCascadeCount + 1> splits{camera.near, kShadowSplits[0], kShadowSplits[1],
+                                                          kShadowSplits[2]};
+  const float depthRange = camera.far - camera.near;
+  glm::mat4 flip(1.0f);
+  flip[1][1] = -1.0f;
+
+  std::array<glm::mat4, kShadowCascadeCount> matrices{};
+  for (uint32_t cascade = 0; cascade < kShadowCascadeCount; ++cascade) {
+    const float t0 = (splits[cascade] - camera.near) / depthRange;
+    const float t1 = (splits[cascade + 1] - camera.near) / depthRange;
+    std::array<glm::vec3, 8> corners{};
+    glm::vec3 center(0.0f);
+    for (int i = 0; i < 4; ++i) {
+      corners[i] = glm::mix(nearCorners[i], farCorners[i], t0);
+      corners[i + 4] = glm::mix(nearCorners[i], farCorners[i], t1);
+      center += corners[i] + corners[i + 4];
+    }
+    center /= 8.0f;
+
+    const glm::vec3 eye = center - d * (0.5f * camera.far);
+    const glm::mat4 view = glm::lookAtRH(eye, center, up);
+    glm::vec3 lo(std::numeric_limits<float>::max());
+    glm::vec3 hi(std::numeric_limits<float>::lowest());
+    for (const glm::vec3& corner : corners) {
+      const glm::vec3 p = glm::vec3(view * glm::vec4(corner, 1.0f));
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    const glm::vec2 margin = kWidening * (glm::vec2(hi) - glm::vec2(lo));
+    const glm::mat4 projection = glm::orthoRH_ZO(lo.x - margin.x, hi.x + margin.x, lo.y - margin.y, hi.y + margin.y,
+                                                 -(hi.z + kCasterReach), kReceiverReach - lo.z);
+    matrices[cascade] = flip * projection * view;
+  }
+  return matrices;
+}
+
+ShadowMap::ShadowMap(std::shared_ptr<rhi::VulkanContext> vulkanContext,
+                     std::shared_ptr<rhi::Descriptor> sceneDescriptor)
+    : mVulkanContext(std::move(vulkanContext)), mSceneDescriptor(std::move(sceneDescriptor)) {
+  createShadowResources();
+  createObjectShadowPipeline();
+}
+
+ShadowMap::~ShadowMap() {
+  mSampler.reset();
+  mTerrainShadowPipeline.reset();
+  mObjectShadowPipeline.reset();
+  mLightSpaceBuffer.reset();
+  mDepthImage.reset();
+  mSceneDescriptor.reset();
+  mVulkanContext.reset();
+}
+
+vk::Sampler ShadowMap::getSampler() const { return mSampler->getHandle(); }
+
+void ShadowMap::createShadowResources() {
+  const auto device = mVulkanContext->getDevice();
+  auto image = rhi::Image::create({.width = kExtent.width,
+                                   .height = kExtent.height,
+                                   .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
+                                            vk::ImageUsageFlagBits::eSampled,
+                                   .format = kDepthFormat,
+                                   .mipmaps = false,
+                                   .samples = vk::SampleCountFlagBits::e1,
+                                   .name = "ShadowMap-DepthImage",
+                                   .device = device});
+  if (!image) {
+    fatal("{}", errorText(image.error()));
+  }
+  mDepthImage = std::move(*image);
+
+  // Outside the map counts as lit: the white border compares as far away.
+  auto sampler = rhi::Sampler::create({.filter = vk::Filter::eLinear,
+                                       .mipmapMode = vk::SamplerMipmapMode::eNearest,
+                                       .addressMode = vk::SamplerAddressMode::eClampToBorder,
+                                       .compareOp = vk::CompareOp::eLessOrEqual,
+                                       .maxLod = 0.0f,
+                                       .borderColor = vk::BorderColor::eFloatOpaqueWhite,
+                                       .device = device});
+  if (!sampler) {
+    throw std::runtime_error(sampler.error());
+  }
+  mSampler = std::move(*sampler);
+
+  auto buffer = rhi::Buffer::create({.size = sizeof(LightSpaceUniform),
+                                     .usage = vk::BufferUsageFlagBits::eUniformBuffer,
+                                     .hostVisible = true,
+                                     .name = "ShadowMap-LightSpaceUBO",
+                                     .device = device});
+  if (!buffer) {
+    fatal("{}", errorText(buffer.error()));
+  }
+  mLightSpaceBuffer = std::move(*buffer);
+  const LightSpaceUniform initial{};
+  mLightSpaceBuffer->setData(&initial, sizeof(initial), 0);
+}
+
+void ShadowMap::createObjectShadowPipeline() {
+  rhi::PipelineBuilder builder;
+  mObjectShadowPipeline =
+      builder.setName("ObjectShadowPipeline")
+          .addDescriptor(0, mSceneDescriptor)
+          .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eVertex, .offset = 0, .size = 128})
+          .addVertexBinding<Vertex>(0)
+          .addShader({.filePath = "assets/shaders/shadow.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
+          .setDepthFormat(kDepthFormat)
+          .configure(shadowBias)
+          .build(mVulkanContext->getDevice());
+}
+
+void ShadowMap::createTerrainShadowPipeline(const std::shared_ptr<rhi::Descriptor>& terrainDescriptor) {
+  rhi::PipelineBuilder builder;
+  mTerrainShadowPipeline =
+      builder.setName("TerrainShadowPipeline")
+          .addDescriptor(0, mSceneDescriptor)
+          .addDescriptor(1, terrainDescriptor)
+          .addPushConstantRange(
+              {.stageFlags = vk::ShaderStageFlagBits::eTessellationEvaluation, .offset = 0, .size = sizeof(glm::mat4)})
+          .addVertexBinding<Vertex>(0)
+          .addShader(
+              {.filePath = "assets/shaders/shadow_terrain.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
+          .addShader({.filePath = "assets/shaders/terrain.tesc.glsl",
+                      .stage = vk::ShaderStageFlagBits::eTessellationControl})
+          .addShader({.filePath = "assets/shaders/shadow_terrain.tese.glsl",
+                      .stage = vk::ShaderStageFlagBits::eTessellationEvaluation})
+          .setDepthFormat(kDepthFormat)
+          .configure([](rhi::GraphicsPipelineState& state) {
+            state.inputAssembly.topology = vk::PrimitiveTopology::ePatchList;
+            state.tessellation = vk::PipelineTessellationStateCreateInfo{.patchControlPoints = kTerrainPatchPoints};
+            shadowBias(state);
+          })
+          .build(mVulkanContext->getDevice());
+}
+
+void ShadowMap::update(const CameraUniform& camera, const DirectionalLightUniform& light) {
+  mLightMatrices = fitShadowCascades(camera, glm::vec3(light.direction));
+  LightSpaceUniform block;
+  block.lightMatrices = mLightMatrices;
+  block.splits = glm::vec4(kShadowSplits[0], kShadowSplits[1], kShadowSplits[2], 0.0f);
+  mLightSpaceBuffer->setData(&block, sizeof(block), 0);
+}
+
+void ShadowMap::render(const rhi::Frame& frame, const Scene& scene) {
+  const vk::CommandBuffer cmd = frame.commandBuffer;
+  const vk::ImageMemoryBarrier2 toAttachment{
+      .srcStageMask = mFirstFrame ? vk::PipelineStageFlags2{} : vk::PipelineStageFlagBits2::eFragmentShader,
+      .srcAccessMask = mFirstFrame ? vk::AccessFlags2{} : vk::AccessFlagBits2::eShaderRead,
+      .dstStageMask = vk::PipelineStageFlagBits2::eEarlyFragmentTests | vk::PipelineStageFlagBits2::eLateFragmentTests,
+      .dstAccessMask = vk::AccessFlagBits2::eDepthStencilAttachmentWrite,
+      .oldLayout = mFirstFrame ? vk::ImageLayout::eUndefined : vk::ImageLayout::eDepthReadOnlyOptimal,
+      .newLayout = vk::ImageLayout::eDepthAttachmentOptimal,
+      .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+      .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+      .image = mDepthImage->getHandle(),
+      .subresourceRange = kDepthRange};
+  rhi::recordBarrier(cmd, toAttachment);
+
+  const vk::RenderingAttachmentInfo depth{.imageView = mDepthImage->getImageView(),
+                                          .imageLayout = vk::ImageLayout::eDepthAttachmentOptimal,
+                                          .loadOp = vk::AttachmentLoadOp::eClear,
+                                          .storeOp = vk::AttachmentStoreOp::eStore,
+                                          .clearValue = {.depthStencil = {1.0f, 0}}};
+  cmd.beginRendering({.renderArea = {{0, 0}, kExtent}, .layerCount = 1, .pDepthAttachment = &depth});
+
+  const Terrain* terrain = scene.getTerrain();
+  const bool drawTerrain = terrain != nullptr && mTerrainShadowPipeline && terrain->getVertexBuffer() &&
+                           terrain->getIndexBuffer();
+  for (uint32_t cascade = 0; cascade < kShadowCascadeCount; ++cascade) {
+    const float x = static_cast<float>(kShadowTileSize * cascade);
+    const vk::Viewport viewport{x, 0.0f, float(kShadowTileSize), float(kShadowTileSize), 0.0f, 1.0f};
+    cmd.setViewport(0, 1, &viewport);
+    const vk::Rect2D scissor{{static_cast<int32_t>(kShadowTileSize * cascade), 0},
+                             {kShadowTileSize, kShadowTileSize}};
+    cmd.setScissor(0, 1, &scissor);
+
+    if (drawTerrain) {
+      mTerrainShadowPipeline->bind(frame, cmd);
+      mTerrainShadowPipeline->pushConstants(&mLightMatrices[cascade], cmd);
+      const vk::DeviceSize offset = 0;
+      cmd.bindVertexBuffers(0, 1, &terrain->getVertexBuffer()->getHandle(), &offset);
+      cmd.bindIndexBuffer(terrain->getIndexBuffer()->getHandle(), 0, vk::IndexType::eUint32);
+      cmd.drawIndexed(terrain->getIndexCount(), 1, 0, 0, 0);
+    }
+    for (const auto& object : scene.getObjects()) {
+      object->renderShadow(frame, *mObjectShadowPipeline, mLightMatrices[cascade]);
+    }
+  }
+  cmd.endRendering();
+
+  const vk::ImageMemoryBarrier2 toRead{.srcStageMask = vk::PipelineStageFlagBits2::eLateFragmentTests,
+                                       .srcAccessMask = vk::AccessFlagBits2::eDepthStencilAttachmentWrite,
+                                       .dstStageMask = vk::PipelineStageFlagBits2::eFragmentShader,
+                                       .dstAccessMask = vk::AccessFlagBits2::eShaderRead,
+                                       .oldLayout = vk::ImageLayout::eDepthAttachmentOptimal,
+                                       .newLayout = vk::ImageLayout::eDepthReadOnlyOptimal,
+                                       .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+                                       .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
+                                       .image = mDepthImage->getHandle(),
+                                       .subresourceRange = kDepthRange};
+  rhi::recordBarrier(cmd, toRead);
+  mFirstFrame = false;
+}
+
+} // namespace ovra

@@ -1,0 +1,84 @@
+#pragma once
+// Cascaded shadows from the sun: three orthographic cascades covering the
+// camera's view up to 20, 70 and 250 m, rendered side by side into one
+// 6144 x 2048 depth image that the main pass samples with a comparison sampler.
+
+#include <array>
+#include <memory>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "rhi/Frame.hpp"
+#include "rhi/Vulkan.hpp"
+#include "scene/ICamera.hpp"
+
+namespace ovra {
+
+class Scene;
+struct DirectionalLightUniform;
+namespace rhi {
+class Buffer;
+class Descriptor;
+class Image;
+class Pipeline;
+class Sampler;
+class VulkanContext;
+} // namespace rhi
+
+inline constexpr uint32_t kShadowCascadeCount = 3;
+inline constexpr uint32_t kShadowTileSize = 2048;
+/// Far distance of each cascade; the first starts at the camera's near plane.
+inline constexpr std::array<float, kShadowCascadeCount> kShadowSplits{20.0f, 70.0f, 250.0f};
+
+/// The light-space block of the scene descriptor (binding 4, 208 bytes).
+struct LightSpaceUniform {
+  std::array<glm::mat4, kShadowCascadeCount> lightMatrices{glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f)};
+  glm::vec4 splits{0.0f};
+};
+static_assert(sizeof(LightSpaceUniform) == 208);
+
+/// The light view-projection of every cascade for a camera and a sun
+/// direction (pointing from the sun into the scene).
+std::array<glm::mat4, kShadowCascadeCount> fitShadowCascades(const CameraUniform& camera,
+                                                             const glm::vec3& lightDirection);
+
+class ShadowMap {
+public:
+  static constexpr vk::Extent2D kExtent{kShadowTileSize * kShadowCascadeCount, kShadowTileSize};
+
+  ShadowMap(std::shared_ptr<rhi::VulkanContext> vulkanContext, std::shared_ptr<rhi::Descriptor> sceneDescriptor);
+  ~ShadowMap();
+  ShadowMap(const ShadowMap&) = delete;
+  ShadowMap& operator=(const ShadowMap&) = delete;
+
+  /// Builds the terrain's caster pipeline once the terrain's descriptor exists.
+  void createTerrainShadowPipeline(const std::shared_ptr<rhi::Descriptor>& terrainDescriptor);
+  /// Refits the cascades to the camera and rewrites the light-space block.
+  void update(const CameraUniform& camera, const DirectionalLightUniform& light);
+  /// Records the shadow pass: every cascade, terrain first, then the objects.
+  void render(const rhi::Frame& frame, const Scene& scene);
+
+  const std::shared_ptr<rhi::Image>& getDepthImage() const { return mDepthImage; }
+  vk::Sampler getSampler() const;
+  const std::shared_ptr<rhi::Buffer>& getLightSpaceBuffer() const { return mLightSpaceBuffer; }
+  const std::array<glm::mat4, kShadowCascadeCount>& getLightMatrices() const { return mLightMatrices; }
+  bool hasTerrainPipeline() const { return mTerrainShadowPipeline != nullptr; }
+
+private:
+  void createShadowResources();
+  void createObjectShadowPipeline();
+
+  std::shared_ptr<rhi::VulkanContext> mVulkanContext;
+  std::shared_ptr<rhi::Descriptor> mSceneDescriptor;
+  std::shared_ptr<rhi::Image> mDepthImage;
+  std::unique_ptr<rhi::Sampler> mSampler;
+  bool mFirstFrame = true;
+  std::array<glm::mat4, kShadowCascadeCount> mLightMatrices{glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f)};
+  std::shared_ptr<rhi::Buffer> mLightSpaceBuffer;
+  std::shared_ptr<rhi::Pipeline> mObjectShadowPipeline;
+  std::shared_ptr<rhi::Pipeline> mTerrainShadowPipeline;
+};
+
+} // namespace ovra

@@ -1,0 +1,365 @@
+#include "ui/DebugLayer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <imgui.h>
+
+#include "app/Application.hpp"
+#include "app/Log.hpp"
+#include "game/EdgeDetect.hpp"
+#include "rhi/Image.hpp"
+#include "rhi/Pipeline.hpp"
+#include "rhi/PipelineBuilder.hpp"
+#include "scene/FreeCamera.hpp"
+#include "scene/Geometry.hpp"
+#include "scene/OrbitCamera.hpp"
+#include "scene/Scene.hpp"
+#include "scene/Terrain.hpp"
+
+namespace ovra {
+
+namespace {
+constexpr float kRadiansToDegrees = 57.29578f;
+constexpr float kTwoToMinus24 = 1.0f / 16777216.0f;
+constexpr glm::vec3 kEdgeColor{1.0f, 0.0f, 0.0f};
+constexpr vk::ClearColorValue kBackground{std::array{0.0f, 0.0f, 0.0f, 1.0f}};
+constexpr vk::Format kColorFormat = vk::Format::eB8G8R8A8Unorm;
+constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
+
+const ImVec2 kOptionsWindowPosition{20.0f, 160.0f};
+const ImVec2 kDebugWindowPosition{900.0f, 20.0f};
+
+struct ModeButton {
+  DebugMode mode;
+  const char* label;
+  const char* description;
+};
+constexpr std::array kModeButtons{
+    ModeButton{DebugMode::ObjIndex, "ObjIndex", "Random colored objects"},
+    ModeButton{DebugMode::Normal, "Normals", "Visualize vertex normals"},
+    ModeButton{DebugMode::UV, "UV", "Visualize vertex UVs"},
+    ModeButton{DebugMode::Wireframe, "Wireframe", "Show wireframe"},
+    ModeButton{DebugMode::Depth, "Depth", "Show depth buffer"},
+};
+
+const char* onOff(bool on) { return on ? "ON" : "OFF"; }
+
+float swapchainAspect(const rhi::VulkanContext& context) {
+  const vk::Extent2D extent = context.getSwapchain()->getExtent();
+  return static_cast<float>(extent.width) / static_cast<float>(extent.height);
+}
+
+// A slider over the window's full width with its label hidden.
+bool fullWidthSlider(const char* text, const char* id, float* value, float min, float max, const char* format) {
+  ImGui::TextUnformatted(text);
+  ImGui::SetNextItemWidth(-1.0f);
+  return ImGui::SliderFloat(id, value, min, max, format);
+}
+} // namespace
+
+std::string_view debugModeName(int32_t mode) {
+  switch (mode) {
+  case 0: return "ObjIndex";
+  case 1: return "Normal";
+  case 2: return "UV";
+  case 3: return "Wireframe";
+  case 4: return "Game";
+  case 5: return "Depth";
+  default: return "Unknown";
+  }
+}
+
+glm::vec4 objectColor(uint32_t blueDraw, uint32_t greenDraw, uint32_t redDraw) {
+  auto unit = [](uint32_t draw) { return static_cast<float>(draw >> 8) * kTwoToMinus24; };
+  return {unit(redDraw), unit(greenDraw), unit(blueDraw), 1.0f};
+}
+
+FreeCameraPose freeCameraPoseFrom(const CameraUniform& uniform) {
+  // The view matrix's third row is the camera's backward axis in world space.
+  const glm::mat4& v = uniform.view;
+  const glm::vec3 forward = glm::normalize(glm::vec3(-v[0][2], -v[1][2], -v[2][2]));
+  // The inverse of directionFromAngles.
+  const float pitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f));
+  const float yaw = std::atan2(forward.x, -forward.z);
+  const float fov = 2.0f * std::atan(1.0f / std::abs(uniform.projection[1][1])) * kRadiansToDegrees;
+  return {yaw, pitch, fov, glm::vec3(uniform.position)};
+}
+
+DebugLayer::DebugLayer() {
+  Application* application = Application::get();
+  mScene = application->getScene();
+  mVulkanContext = application->getVulkanContext();
+  createDebugPipeline();
+  createWireframePipeline();
+  mRandomEngine.seed(std::random_device{}());
+  for (glm::vec4& color : mObjectColors) {
+    const uint32_t blue = mRandomEngine();
+    const uint32_t green = mRandomEngine();
+    const uint32_t red = mRandomEngine();
+    color = objectColor(blue, green, red);
+  }
+}
+
+DebugLayer::~DebugLayer() {
+  mVulkanContext.reset();
+  mEdgeDetect.reset();
+  mSpareCamera.reset();
+  mSavedCamera.reset();
+  mWireframePipeline.reset();
+  mDebugPipeline.reset();
+  mDepthImage.reset();
+}
+
+void DebugLayer::createDebugPipeline() {
+  const vk::Extent2D extent = mVulkanContext->getSwapchain()->getExtent();
+  auto depth = rhi::Image::create({.width = extent.width,
+                                   .height = extent.height,
+                                   .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
+                                            vk::ImageUsageFlagBits::eSampled,
+                                   .format = kDepthFormat,
+                                   .mipmaps = false,
+                                   .samples = vk::SampleCountFlagBits::e1,
+                                   .name = "BasicPipeline_DepthBuffer",
+                                   .device = mVulkanContext->getDevice()});
+  if (!depth) {
+    fatal("{}", errorText(depth.error()));
+  }
+  mDepthImage = std::move(*depth);
+
+  mEdgeDetect = std::make_unique<EdgeDetect>(mVulkanContext, mDepthImage, kEdgeColor, true);
+  mEdgeDetect->setThreshold(mEdgeThreshold);
+
+  mDebugPipeline = buildPipeline("DebugPipeline", false);
+}
+
+void DebugLayer::createWireframePipeline() { mWireframePipeline = buildPipeline("DebugWireframePipeline", true); }
+
+std::shared_ptr<rhi::Pipeline> DebugLayer::buildPipeline(const char* name, bool wireframe) const {
+  const vk::PipelineColorBlendAttachmentState opaque{
+      .blendEnable = VK_FALSE,
+      .srcColorBlendFactor = vk::BlendFactor::eOne,
+      .dstColorBlendFactor = vk::BlendFactor::eZero,
+      .colorBlendOp = vk::BlendOp::eAdd,
+      .srcAlphaBlendFactor = vk::BlendFactor::eOne,
+      .dstAlphaBlendFactor = vk::BlendFactor::eZero,
+      .alphaBlendOp = vk::BlendOp::eAdd,
+      .colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
+                        vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA};
+  rhi::PipelineBuilder builder;
+  builder.addDescriptor(0, mScene->getDescriptor())
+      .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
+                             .offset = 0,
+                             .size = sizeof(DebugPush)})
+      .addVertexBinding<Vertex>(0)
+      .addShader({.filePath = "assets/shaders/debug.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
+      .addShader({.filePath = "assets/shaders/debug.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
+      .addColorAttachment(kColorFormat, opaque)
+      .setDepthFormat(kDepthFormat);
+  if (wireframe) {
+    builder.configure(
+        [](rhi::GraphicsPipelineState& state) { state.rasterization.polygonMode = vk::PolygonMode::eLine; });
+  }
+  return builder.setName(name).build(mVulkanContext->getDevice());
+}
+
+void DebugLayer::onEvent(const SDL_Event& event) {
+  if (event.type != SDL_EVENT_KEY_DOWN) {
+    return;
+  }
+  if (event.key.scancode == mDebugRendererKey) {
+    mDebugRendererEnabled = !mDebugRendererEnabled;
+    spdlog::debug("Toggled debug renderer: {}", onOff(mDebugRendererEnabled));
+  }
+  if (event.key.scancode == kOptionsWindowKey) {
+    mOptionsWindowVisible = !mOptionsWindowVisible;
+    spdlog::debug("Toggled options window: {}", onOff(mOptionsWindowVisible));
+  }
+}
+
+void DebugLayer::render(const rhi::Frame& frame) {
+  if (!mDebugRendererEnabled) {
+    return;
+  }
+  const vk::CommandBuffer cmd = frame.commandBuffer;
+  rhi::Swapchain* swapchain = mVulkanContext->getSwapchain();
+  const vk::Extent2D extent = swapchain->getExtent();
+
+  const vk::ImageMemoryBarrier2 barriers[2] = {
+      swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState),
+      {.srcStageMask = vk::PipelineStageFlagBits2::eFragmentShader,
+       .srcAccessMask = {},
+       .dstStageMask = vk::PipelineStageFlagBits2::eEarlyFragmentTests |
+                       vk::PipelineStageFlagBits2::eLateFragmentTests,
+       .dstAccessMask = vk::AccessFlagBits2::eDepthStencilAttachmentWrite,
+       .oldLayout = mFirstFrame ? vk::ImageLayout::eUndefined : vk::ImageLayout::eDepthAttachmentOptimal,
+       .newLayout = vk::ImageLayout::eDepthAttachmentOptimal,
+       .srcQueueFamilyIndex = 0,
+       .dstQueueFamilyIndex = 0,
+       .image = mDepthImage->getHandle(),
+       .subresourceRange = {vk::ImageAspectFlagBits::eDepth, 0, 1, 0, 1}},
+  };
+  cmd.pipelineBarrier2({.imageMemoryBarrierCount = 2, .pImageMemoryBarriers = barriers});
+
+  const vk::Rect2D area{{0, 0}, extent};
+  cmd.setScissor(0, 1, &area);
+  const vk::Viewport viewport{0.0f, 0.0f, float(extent.width), float(extent.height), 0.0f, 1.0f};
+  cmd.setViewport(0, 1, &viewport);
+
+  const vk::RenderingAttachmentInfo colour{.imageView = swapchain->getImageView(frame.imageIndex),
+                                           .imageLayout = vk::ImageLayout::eColorAttachmentOptimal,
+                                           .loadOp = vk::AttachmentLoadOp::eClear,
+                                           .storeOp = vk::AttachmentStoreOp::eStore,
+                                           .clearValue = {.color = kBackground}};
+  const vk::RenderingAttachmentInfo depth{.imageView = mDepthImage->getImageView(),
+                                          .imageLayout = vk::ImageLayout::eDepthAttachmentOptimal,
+                                          .loadOp = vk::AttachmentLoadOp::eClear,
+                                          .storeOp = vk::AttachmentStoreOp::eStore,
+                                          .clearValue = {.depthStencil = {1.0f, 0}}};
+  cmd.beginRendering({.renderArea = area,
+                      .layerCount = 1,
+                      .viewMask = 0,
+                      .colorAttachmentCount = 1,
+                      .pColorAttachments = &colour,
+                      .pDepthAttachment = &depth});
+
+  const bool wireframe = mDebugMode == static_cast<int32_t>(DebugMode::Wireframe);
+  const rhi::Pipeline& pipeline = wireframe ? *mWireframePipeline : *mDebugPipeline;
+  std::vector<DebugDraw> draws;
+  const auto& objects = mScene->getObjects();
+  for (size_t i = 0; i < objects.size(); ++i) {
+    draws.clear();
+    objects[i]->collectDebugDraws(draws);
+    if (draws.empty()) {
+      continue;
+    }
+    pipeline.bind(frame, cmd);
+    for (const DebugDraw& draw : draws) {
+      if (draw.geometry == nullptr) {
+        continue;
+      }
+      const DebugPush push{draw.model, getObjectColor(i), mDebugMode, static_cast<int32_t>(i)};
+      pipeline.pushConstants(&push, cmd);
+      draw.geometry->draw(frame);
+    }
+  }
+  if (Terrain* terrain = mScene->getTerrain()) {
+    terrain->setTessellationFactor(mTessellationFactor);
+    terrain->draw(frame, mDebugMode);
+  }
+  if (wireframe) {
+    for (const auto& object : objects) {
+      object->renderWireframe(frame);
+    }
+  }
+  cmd.endRendering();
+
+  if (mDebugMode == static_cast<int32_t>(DebugMode::Depth) && mEdgeDetect && mScene->getCamera() != nullptr) {
+    mEdgeDetect->setThreshold(mEdgeThreshold);
+    const CameraUniform camera = mScene->getCamera()->getCameraUniform();
+    mEdgeDetect->setPlanes(camera.near, camera.far);
+    mEdgeDetect->render(frame);
+  }
+  mFirstFrame = false;
+}
+
+void DebugLayer::renderImGui() {
+  if (mOptionsWindowVisible) {
+    drawOptionsWindow();
+  }
+  if (mDebugRendererEnabled) {
+    drawDebugRenderWindow();
+  }
+}
+
+void DebugLayer::drawOptionsWindow() {
+  // First-use places keep the windows apart from the heads-up window; after
+  // that Dear ImGui's saved layout wins.
+  ImGui::SetNextWindowPos(kOptionsWindowPosition, ImGuiCond_FirstUseEver);
+  ImGui::Begin("Options");
+  ImGui::TextUnformatted("Hint: Toggle with [O]");
+
+  ImGui::SeparatorText("Terrain");
+  fullWidthSlider("Tessellation factor:", "##tessellationFactor", &mTessellationFactor, kMinTessellationFactor,
+                  kMaxTessellationFactor, "%.2f");
+
+  ImGui::SeparatorText("Camera");
+  auto* orbit = dynamic_cast<OrbitCamera*>(mScene->getCamera());
+  if (orbit != nullptr) {
+    mOrbitCameraDistance = orbit->getDistance();
+  }
+  if (fullWidthSlider("Orbit camera distance:", "##orbitCameraDistance", &mOrbitCameraDistance, kMinOrbitDistance,
+                      kMaxOrbitDistance, "%.1f") &&
+      orbit != nullptr) {
+    orbit->setDistance(mOrbitCameraDistance);
+  }
+  ImGui::Text("Current camera: %s", mFreeCameraActive ? "Free" : "Orbit");
+  if (ImGui::Button("Toggle camera")) {
+    toggleCamera();
+  }
+
+  ImGui::SeparatorText("Sun light");
+  if (!mSunAnglesRead) {
+    mSunAzimuth = mScene->getSunAzimuth();
+    mSunElevation = mScene->getSunElevation();
+    mSunAnglesRead = true;
+  }
+  if (fullWidthSlider("Azimuth:", "##sunAzimuth", &mSunAzimuth, 0.0f, 360.0f, "%.1f°")) {
+    mScene->setSunAngles(mSunAzimuth, mSunElevation);
+  }
+  if (fullWidthSlider("Elevation:", "##sunElevation", &mSunElevation, 0.0f, 90.0f, "%.1f°")) {
+    mScene->setSunAngles(mSunAzimuth, mSunElevation);
+  }
+
+  ImGui::SeparatorText("Edge Detection");
+  if (fullWidthSlider("Threshold:", "##edgeThreshold", &mEdgeThreshold, kMinEdgeThreshold, kMaxEdgeThreshold,
+                      "%.6f") &&
+      mEdgeDetect) {
+    mEdgeDetect->setThreshold(mEdgeThreshold);
+  }
+  ImGui::End();
+}
+
+void DebugLayer::drawDebugRenderWindow() {
+  ImGui::SetNextWindowPos(kDebugWindowPosition, ImGuiCond_FirstUseEver);
+  ImGui::Begin("Debug Render Options");
+  ImGui::TextUnformatted("Hint: Toggle with [K]");
+  const std::string current = fmt::format("Current Mode: {}", debugModeName(mDebugMode));
+  ImGui::SeparatorText(current.c_str());
+  for (const ModeButton& button : kModeButtons) {
+    if (ImGui::SmallButton(button.label)) {
+      mDebugMode = static_cast<int32_t>(button.mode);
+    }
+    ImGui::SameLine();
+    ImGui::TextUnformatted(button.description);
+  }
+  ImGui::End();
+}
+
+void DebugLayer::toggleCamera() {
+  if (mFreeCameraActive) {
+    mSpareCamera = mScene->takeCamera();
+    mScene->setCamera(std::move(mSavedCamera));
+    mFreeCameraActive = false;
+    return;
+  }
+  ICamera* current = mScene->getCamera();
+  if (current == nullptr) {
+    return;
+  }
+  const CameraUniform uniform = current->getCameraUniform();
+  const FreeCameraPose pose = freeCameraPoseFrom(uniform);
+  auto free = std::make_unique<FreeCamera>(swapchainAspect(*mVulkanContext), pose.fovDegrees, uniform.near,
+                                           uniform.far);
+  free->setYaw(pose.yaw);
+  free->setPitch(pose.pitch);
+  free->setPosition(pose.position);
+  mSavedCamera = mScene->takeCamera();
+  mScene->setCamera(std::move(free));
+  mFreeCameraActive = true;
+}
+
+} // namespace ovra

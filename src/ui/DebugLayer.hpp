@@ -1,0 +1,124 @@
+#pragma once
+// The developer layer: an options window (tessellation, camera, sun, outline
+// threshold), a switch between the orbit camera and a free-flying one, and a
+// debug renderer that replaces the game's frame with diagnostic views of
+// every object and the terrain.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string_view>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "app/ILayer.hpp"
+#include "scene/ICamera.hpp"
+
+class EdgeDetect;
+
+namespace ovra {
+
+class Scene;
+namespace rhi {
+class Image;
+class Pipeline;
+class VulkanContext;
+} // namespace rhi
+
+/// The debug views, as the debug and terrain shaders number them.
+enum class DebugMode : int32_t { ObjIndex = 0, Normal = 1, UV = 2, Wireframe = 3, Game = 4, Depth = 5 };
+
+/// "ObjIndex", "Normal", ... for a mode value; "Unknown" for any other.
+std::string_view debugModeName(int32_t mode);
+
+/// The push-constant block of both debug pipelines (88 bytes).
+struct DebugPush {
+  glm::mat4 model;
+  glm::vec4 color;
+  int32_t mode;
+  int32_t objectIndex;
+};
+static_assert(sizeof(DebugPush) == 88);
+
+/// A colour from three 32-bit random draws: the top 24 bits of each, as
+/// blue, green and red in [0, 1).
+glm::vec4 objectColor(uint32_t blueDraw, uint32_t greenDraw, uint32_t redDraw);
+
+/// Where and how a free camera must start to see exactly what a camera with
+/// this uniform sees.
+struct FreeCameraPose {
+  float yaw;
+  float pitch;
+  float fovDegrees;
+  glm::vec3 position;
+};
+FreeCameraPose freeCameraPoseFrom(const CameraUniform& uniform);
+
+class DebugLayer final : public ILayer {
+public:
+  static constexpr int32_t kOptionsWindowKey = 18; // O
+  static constexpr int32_t kDebugRendererKey = 14; // K
+  static constexpr float kMinTessellationFactor = 0.01f;
+  static constexpr float kMaxTessellationFactor = 2.0f;
+  static constexpr float kMinOrbitDistance = 3.0f;
+  static constexpr float kMaxOrbitDistance = 100.0f;
+  static constexpr float kMinEdgeThreshold = 0.000001f;
+  static constexpr float kMaxEdgeThreshold = 0.0005f;
+  static constexpr size_t kObjectColorCount = 16;
+
+  DebugLayer();
+  ~DebugLayer() override;
+
+  void onEvent(const SDL_Event& event) override;
+  void render(const rhi::Frame& frame) override;
+  void renderImGui() override;
+
+  bool isDebugRendererEnabled() const { return mDebugRendererEnabled; }
+  bool isOptionsWindowVisible() const { return mOptionsWindowVisible; }
+  bool isFreeCameraActive() const { return mFreeCameraActive; }
+  float getTessellationFactor() const { return mTessellationFactor; }
+  float getEdgeThreshold() const { return mEdgeThreshold; }
+  int32_t getDebugMode() const { return mDebugMode; }
+  const glm::vec4& getObjectColor(size_t objectIndex) const { return mObjectColors[objectIndex % kObjectColorCount]; }
+
+  /// Swaps between the orbit camera and a free camera that starts where the
+  /// orbit camera looks from.
+  void toggleCamera();
+
+private:
+  void createDebugPipeline();
+  void createWireframePipeline();
+  std::shared_ptr<rhi::Pipeline> buildPipeline(const char* name, bool wireframe) const;
+  void drawOptionsWindow();
+  void drawDebugRenderWindow();
+
+  bool mFirstFrame = true;
+  std::shared_ptr<rhi::Image> mDepthImage;
+  std::shared_ptr<rhi::Pipeline> mDebugPipeline;
+  std::shared_ptr<rhi::Pipeline> mWireframePipeline;
+  std::mt19937 mRandomEngine;
+  std::array<glm::vec4, kObjectColorCount> mObjectColors{};
+  bool mDebugRendererEnabled = false;
+  bool mOptionsWindowVisible = false;
+  float mTessellationFactor = 1.0f;
+  float mOrbitCameraDistance = 15.0f;
+  int32_t mDebugMode = static_cast<int32_t>(DebugMode::Normal);
+  int32_t mDebugRendererKey = kDebugRendererKey;
+  bool mFreeCameraActive = false;
+  std::unique_ptr<ICamera> mSavedCamera;
+  std::unique_ptr<ICamera> mSpareCamera;
+  std::unique_ptr<EdgeDetect> mEdgeDetect;
+  float mEdgeThreshold = 0.0001f;
+  // The sun sliders' own copies, read from the scene the first time the
+  // options window is drawn; later changes by other code do not show here.
+  bool mSunAnglesRead = false;
+  float mSunAzimuth = 0.0f;
+  float mSunElevation = 0.0f;
+  Scene* mScene = nullptr;
+  std::shared_ptr<rhi::VulkanContext> mVulkanContext;
+};
+
+} // namespace ovra
