@@ -17,11 +17,20 @@ CLOCK_BOX = (12, 12, 12 + 8 * 36 + 7 * 4, 12 + 48)
 
 
 def region_pixels(path, box):
-    """The RGB bytes of a box of a screenshot, through ImageMagick."""
+    """The pure white glyph pixels of a box of a screenshot, through ImageMagick:
+    the ground behind the clock moves while the car settles, the glyphs only
+    when the time changes."""
     left, top, right, bottom = box
     out = subprocess.run(["convert", str(path), "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
-                          "+repage", "-depth", "8", "rgb:-"], check=True, capture_output=True, timeout=60)
+                          "+repage", "-fill", "black", "+opaque", "white", "-depth", "8", "gray:-"],
+                         check=True, capture_output=True, timeout=60)
     return out.stdout
+
+
+def changed_share(first, second):
+    """The share of the clock's glyph pixels that differ between two shots."""
+    a, b = region_pixels(first, CLOCK_BOX), region_pixels(second, CLOCK_BOX)
+    return sum(x != y for x, y in zip(a, b)) / max(len(a), 1)
 
 
 def wait_for_first_frame(game, path, timeout=180):
@@ -63,9 +72,11 @@ class CourseTest(unittest.TestCase):
         self.assertEqual(game.validation_messages(), [])
         self.assertNotIn("[error]", game.output)
         self.assertNotIn("[warning]", game.output)
-        # Before any key the clock stands still; after one it runs.
-        self.assertEqual(region_pixels(before, CLOCK_BOX), region_pixels(still, CLOCK_BOX))
-        self.assertNotEqual(region_pixels(before, CLOCK_BOX), region_pixels(after, CLOCK_BOX))
+        # Before any key the clock stands still; after one it runs. The outline
+        # pass may draw a few scenery edges across the glyphs, so a small
+        # share of changed pixels is allowed while the clock stands.
+        self.assertLess(changed_share(before, still), 0.02)
+        self.assertGreater(changed_share(before, after), 0.04)
 
 
 if __name__ == "__main__":
