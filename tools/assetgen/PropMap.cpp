@@ -60,6 +60,9 @@ public:
         return;
       }
     }
+    if (glm::distance(p, glm::vec2(kSpawnPoint.x, kSpawnPoint.z)) < kTreeSpawnClearance) {
+      return;
+    }
     for (const glm::vec2 tree : mTrees) {
       if (glm::distance(p, tree) < kMinTreeSpacing) {
         return;

@@ -20,6 +20,8 @@ inline constexpr int kPropMapSize = 512;
 inline constexpr float kTreeRouteClearance = 10.5f;
 /// No tree stands closer than this to a checkpoint.
 inline constexpr float kTreeCheckpointClearance = 14.0f;
+/// The camera starts 15 m from the car, beside it: no tree stands there.
+inline constexpr float kTreeSpawnClearance = 22.0f;
 
 struct PropLayout {
   std::vector<glm::vec2> checkpoints;

@@ -179,6 +179,8 @@ TEST(World, TreesLineTheCourseWithoutBlockingIt) {
     for (const glm::vec2 checkpoint : w.course.checkpoints) {
       EXPECT_GE(glm::distance(tree, checkpoint), 12.0f) << "tree at " << tree.x << ", " << tree.y;
     }
+    // The starting camera, 15 m from the car, must not sit in a crown.
+    EXPECT_GE(glm::distance(tree, glm::vec2(kSpawnPoint.x, kSpawnPoint.z)), 20.0f);
   }
   EXPECT_GE(lining, trees.size() / 3) << "most trees should line the course";
 }
