@@ -29,6 +29,11 @@ def main():
         game.hold("Left", 1)
         game.hold("Up", 2)
         shots.append(game.screenshot(out / "04-drive.png"))
+        game.key("k")  # the debug renderer
+        time.sleep(1.5)
+        shots.append(game.screenshot(out / "05-debug-view.png"))
+        game.key("k")
+        time.sleep(0.5)
         status = game.quit()
     print(game.output)
     print(f"Game ended with status {status}. Screenshots:")

@@ -7,7 +7,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import BUILD_DIR, Display, Game
+from harness import BUILD_DIR, Display, Game, remove_tree, scratch_assets
 
 SHOT_DIR = Path(os.environ.get("TARVIK_SHOT_DIR", BUILD_DIR / "test-screens"))
 
@@ -81,3 +81,27 @@ class CourseTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class OneCheckpointCourseTest(unittest.TestCase):
+    """A prop map whose only checkpoint stands at the spawn point: the car
+    collects it as soon as it lands, and the race is over."""
+
+    def test_single_checkpoint_at_the_spawn_point_is_collected(self):
+        # Pixel of the spawn point (-7.5, -70) on the 512 x 512 map.
+        column = round((-7.5 + 155) / 310 * 511)
+        row = round((-70 + 155) / 310 * 511)
+        png = subprocess.run(["convert", "-size", "512x512", "xc:black", "-fill", "rgb(255,0,0)", "-draw",
+                              f"point {column},{row}", "-define", "png:color-type=2", "png:-"],
+                             check=True, capture_output=True, timeout=60).stdout
+        workdir = scratch_assets(replace={"assets/textures/props.png": png})
+        try:
+            with Display() as display, Game(display, workdir=workdir) as game:
+                game.wait_for_window()
+                self.assertTrue(game.wait_for_log("All checkpoints collected!", timeout=180), game.read_output())
+                status = game.quit(timeout=180)
+        finally:
+            remove_tree(workdir)
+        self.assertEqual(status, 0, game.output)
+        self.assertEqual(game.output.count("All checkpoints collected!"), 1)
+        self.assertEqual(game.validation_messages(), [])

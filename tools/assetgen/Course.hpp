@@ -8,7 +8,7 @@
 
 namespace assetgen {
 
-inline constexpr int kCheckpointCount = 10;
+inline constexpr int kCheckpointCount = 12;
 
 struct Course {
   /// Densely sampled centre line in the XZ plane (x, z), starting at the
