@@ -152,12 +152,9 @@ Checkpoints::~Checkpoints() {
 }
 
 void Checkpoints::readPropMap() {
-  auto file = rhi::TextureFile::read(kPropMapPath, 3, 8);
-  if (!file) {
-    fatal("Failed to load props texture: {}", errorText(kPropMapPath));
-  }
-  const std::span<const uint8_t> rgb(static_cast<const uint8_t*>(file->pixels.get()), file->byteSize());
-  checkpoints = findCheckpoints(rgb, file->width, file->height);
+  const rhi::TextureFile file = loadPropMap();
+  const std::span<const uint8_t> rgb(static_cast<const uint8_t*>(file.pixels.get()), file.byteSize());
+  checkpoints = findCheckpoints(rgb, file.width, file.height);
   if (checkpoints.empty()) {
     spdlog::warn("props.png contained no checkpoint pixels (R=255, G=0)");
   }

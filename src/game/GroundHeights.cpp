@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/Log.hpp"
 #include "rhi/TextureFile.hpp"
 
 namespace {
@@ -19,6 +20,14 @@ int nearestMapPixel(float world, int size) {
   const float index = std::round((world + kWorldHalfExtent) / kWorldExtent * float(size - 1));
   // Clamp as a float first: a point far off the map must not overflow the int.
   return static_cast<int>(std::clamp(index, 0.0f, float(size - 1)));
+}
+
+ovra::rhi::TextureFile loadPropMap() {
+  auto file = ovra::rhi::TextureFile::read(kPropMapPath, 3, 8);
+  if (!file) {
+    ovra::fatal("Failed to load props texture: {}", ovra::errorText(kPropMapPath));
+  }
+  return std::move(*file);
 }
 
 GroundHeights::GroundHeights(std::vector<uint16_t> pixels, int width, int height)

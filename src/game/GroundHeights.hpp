@@ -18,6 +18,13 @@ inline constexpr float kGroundMaxHeight = 60.0f;
 inline constexpr const char* kPropMapPath = "assets/textures/props.png";
 inline constexpr const char* kHeightmapPath = "assets/textures/heightmap.png";
 
+namespace ovra::rhi {
+struct TextureFile;
+}
+
+/// The prop map as 8-bit RGB pixels; a file that cannot be read is fatal.
+ovra::rhi::TextureFile loadPropMap();
+
 /// World position (y = 0) of a possibly fractional map pixel (column, row) on
 /// a map of width x height pixels.
 glm::vec3 mapPixelToWorld(float column, float row, int width, int height);

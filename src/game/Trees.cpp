@@ -181,12 +181,9 @@ Trees::~Trees() {
 }
 
 bool Trees::readPropMap() {
-  auto file = rhi::TextureFile::read(kPropMapPath, 3, 8);
-  if (!file) {
-    fatal("Failed to load props texture: {}", errorText(kPropMapPath));
-  }
-  const std::span<const uint8_t> rgb(static_cast<const uint8_t*>(file->pixels.get()), file->byteSize());
-  instances = findTrees(rgb, file->width, file->height);
+  const rhi::TextureFile file = loadPropMap();
+  const std::span<const uint8_t> rgb(static_cast<const uint8_t*>(file.pixels.get()), file.byteSize());
+  instances = findTrees(rgb, file.width, file.height);
   if (instances.empty()) {
     spdlog::warn("props.png contained no tree pixels (R=0, G=255, B=0)");
     return false;
