@@ -27,7 +27,7 @@ layout(location = 1) out vec2 outTexCoord[];
 const float kMaxHeight = 60.0;
 const float kMaxLevel = 64.0;
 // Level per metre of edge length at one metre from the camera, at factor 1.
-const float kDetail = 24.0;
+const float kDetail = 12.0;
 
 float edgeLevel(vec3 a, vec3 b) {
     vec3 midpoint = 0.5 * (a + b);
