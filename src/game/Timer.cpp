@@ -134,25 +134,7 @@ void Timer::loadTextTexture() {
 }
 
 void Timer::createTextDescriptor() {
-  textDescriptor = orFatal(rhi::Descriptor::create({.bindings = {{.binding = 0,
-                                                                  .descriptorType = vk::DescriptorType::eCombinedImageSampler,
-                                                                  .descriptorCount = 1,
-                                                                  .stageFlags = vk::ShaderStageFlagBits::eFragment}},
-                                                    .setCount = context->getSwapchain()->getImageCount(),
-                                                    .name = "TextDescriptor",
-                                                    .device = context->getDevice()}));
-  const vk::DescriptorImageInfo image{.sampler = sampler->getHandle(),
-                                      .imageView = atlas->getImageView(),
-                                      .imageLayout = vk::ImageLayout::eShaderReadOnlyOptimal};
-  for (uint32_t set = 0; set < textDescriptor->getSetCount(); ++set) {
-    const vk::WriteDescriptorSet write{.dstSet = textDescriptor->getSet(set),
-                                       .dstBinding = 0,
-                                       .dstArrayElement = 0,
-                                       .descriptorCount = 1,
-                                       .descriptorType = vk::DescriptorType::eCombinedImageSampler,
-                                       .pImageInfo = &image};
-    context->getDevice()->getHandle().updateDescriptorSets(1, &write, 0, nullptr);
-  }
+  textDescriptor = rhi::createTextureDescriptor(*context, *atlas, *sampler, "TextDescriptor");
 }
 
 void Timer::createQuads() {

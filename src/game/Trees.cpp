@@ -222,26 +222,7 @@ void Trees::createTreeTexture() {
                                           .addressMode = vk::SamplerAddressMode::eRepeat,
                                           .maxLod = float(texture->getMipLevels()),
                                           .device = context->getDevice()}));
-  textureDescriptor = orFatal(rhi::Descriptor::create(
-      {.bindings = {{.binding = 0,
-                     .descriptorType = vk::DescriptorType::eCombinedImageSampler,
-                     .descriptorCount = 1,
-                     .stageFlags = vk::ShaderStageFlagBits::eFragment}},
-       .setCount = context->getSwapchain()->getImageCount(),
-       .name = "Tree-TextureDescriptor",
-       .device = context->getDevice()}));
-  const vk::DescriptorImageInfo image{.sampler = sampler->getHandle(),
-                                      .imageView = texture->getImageView(),
-                                      .imageLayout = vk::ImageLayout::eShaderReadOnlyOptimal};
-  for (uint32_t set = 0; set < textureDescriptor->getSetCount(); ++set) {
-    const vk::WriteDescriptorSet write{.dstSet = textureDescriptor->getSet(set),
-                                       .dstBinding = 0,
-                                       .dstArrayElement = 0,
-                                       .descriptorCount = 1,
-                                       .descriptorType = vk::DescriptorType::eCombinedImageSampler,
-                                       .pImageInfo = &image};
-    context->getDevice()->getHandle().updateDescriptorSets(1, &write, 0, nullptr);
-  }
+  textureDescriptor = rhi::createTextureDescriptor(*context, *texture, *sampler, "Tree-TextureDescriptor");
 }
 
 void Trees::createInstanceBuffer() {

@@ -107,26 +107,7 @@ void Vehicle::createTextureDescriptor() {
                                            .borderColor = vk::BorderColor::eFloatTransparentBlack,
                                            .device = device}));
 
-  mTextureDescriptor = orFatal(rhi::Descriptor::create({.bindings = {{.binding = 0,
-                                                                      .descriptorType =
-                                                                          vk::DescriptorType::eCombinedImageSampler,
-                                                                      .descriptorCount = 1,
-                                                                      .stageFlags = vk::ShaderStageFlagBits::eFragment}},
-                                                        .setCount = mContext->getSwapchain()->getImageCount(),
-                                                        .name = "Vehicle-TextureDescriptor",
-                                                        .device = device}));
-  const vk::DescriptorImageInfo image{.sampler = mSampler->getHandle(),
-                                      .imageView = mTexture->getImageView(),
-                                      .imageLayout = vk::ImageLayout::eShaderReadOnlyOptimal};
-  for (uint32_t set = 0; set < mTextureDescriptor->getSetCount(); ++set) {
-    const vk::WriteDescriptorSet write{.dstSet = mTextureDescriptor->getSet(set),
-                                       .dstBinding = 0,
-                                       .dstArrayElement = 0,
-                                       .descriptorCount = 1,
-                                       .descriptorType = vk::DescriptorType::eCombinedImageSampler,
-                                       .pImageInfo = &image};
-    device->getHandle().updateDescriptorSets(1, &write, 0, nullptr);
-  }
+  mTextureDescriptor = rhi::createTextureDescriptor(*mContext, *mTexture, *mSampler, "Vehicle-TextureDescriptor");
 }
 
 void Vehicle::createPipeline(std::shared_ptr<rhi::Descriptor> sceneDescriptor) {

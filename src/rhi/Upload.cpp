@@ -1,6 +1,8 @@
 #include "rhi/Upload.hpp"
 
 #include "app/Log.hpp"
+#include "rhi/Descriptor.hpp"
+#include "rhi/Sampler.hpp"
 #include "rhi/VulkanContext.hpp"
 
 namespace ovra::rhi {
@@ -77,6 +79,34 @@ std::shared_ptr<Image> uploadTexture(const VulkanContext& context, TextureFile f
     }
   });
   return image;
+}
+
+std::shared_ptr<Descriptor> createTextureDescriptor(const VulkanContext& context, const Image& image,
+                                                    const Sampler& sampler, std::string_view name) {
+  const auto device = context.getDevice();
+  auto descriptor = Descriptor::create({.bindings = {{.binding = 0,
+                                                      .descriptorType = vk::DescriptorType::eCombinedImageSampler,
+                                                      .descriptorCount = 1,
+                                                      .stageFlags = vk::ShaderStageFlagBits::eFragment}},
+                                        .setCount = context.getSwapchain()->getImageCount(),
+                                        .name = name,
+                                        .device = device});
+  if (!descriptor) {
+    fatal("{}", descriptor.error());
+  }
+  const vk::DescriptorImageInfo info{.sampler = sampler.getHandle(),
+                                     .imageView = image.getImageView(),
+                                     .imageLayout = vk::ImageLayout::eShaderReadOnlyOptimal};
+  for (uint32_t set = 0; set < (*descriptor)->getSetCount(); ++set) {
+    const vk::WriteDescriptorSet write{.dstSet = (*descriptor)->getSet(set),
+                                       .dstBinding = 0,
+                                       .dstArrayElement = 0,
+                                       .descriptorCount = 1,
+                                       .descriptorType = vk::DescriptorType::eCombinedImageSampler,
+                                       .pImageInfo = &info};
+    device->getHandle().updateDescriptorSets(1, &write, 0, nullptr);
+  }
+  return std::move(*descriptor);
 }
 
 } // namespace ovra::rhi

@@ -39,4 +39,13 @@ struct TextureUploadInfo {
 /// in the staging buffer.
 std::shared_ptr<Image> uploadTexture(const VulkanContext& context, TextureFile file, const TextureUploadInfo& info);
 
+class Descriptor;
+class Sampler;
+
+/// A descriptor with one combined image sampler at binding 0 for the fragment
+/// stage, one set per frame slot, every set pointing at `image` read through
+/// `sampler`: what each textured object binds as its set 1. Fatal on failure.
+std::shared_ptr<Descriptor> createTextureDescriptor(const VulkanContext& context, const Image& image,
+                                                    const Sampler& sampler, std::string_view name);
+
 } // namespace ovra::rhi
