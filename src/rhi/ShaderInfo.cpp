@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -75,14 +76,14 @@ std::optional<shaderc_shader_kind> shaderKindOf(vk::ShaderStageFlagBits stage) {
   }
 }
 
-std::string readShaderSource(std::string_view filePath) {
+std::expected<std::string, std::string> tryReadShaderSource(std::string_view filePath) {
   const std::filesystem::path path(filePath);
   if (!std::filesystem::exists(path)) {
-    fatal("The specified shader file ({}) does not exist.", filePath);
+    return std::unexpected(fmt::format("The specified shader file ({}) does not exist.", filePath));
   }
   std::ifstream file(path);
   if (!file.is_open()) {
-    fatal("Failed to open file: {}", filePath);
+    return std::unexpected(fmt::format("Failed to open file: {}", filePath));
   }
   std::string source;
   std::string line;
@@ -97,22 +98,31 @@ std::string readShaderSource(std::string_view filePath) {
   return source;
 }
 
-std::vector<uint32_t> compileToSpirv(const ShaderInfo& info, const std::string& source) {
+std::string readShaderSource(std::string_view filePath) {
+  auto source = tryReadShaderSource(filePath);
+  if (!source) {
+    fatal("{}", source.error());
+  }
+  return std::move(*source);
+}
+
+std::expected<std::vector<uint32_t>, std::string> tryCompileToSpirv(const ShaderInfo& info,
+                                                                   const std::string& source) {
   const std::string path(info.filePath);
+  const auto kind = shaderKindOf(info.stage);
+  if (!kind) {
+    return std::unexpected(fmt::format("Unknown shader kind for stage: {}", vk::to_string(info.stage)));
+  }
   Compiler compiler(shaderc_compiler_initialize());
   Options options(shaderc_compile_options_initialize());
   shaderc_compile_options_set_source_language(options.get(), detectShaderLanguage(info.filePath, source));
   shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_4);
 
-  const auto kind = shaderKindOf(info.stage);
-  if (!kind) {
-    fatal("Unknown shader kind for stage: {}", vk::to_string(info.stage));
-  }
   const Result result(shaderc_compile_into_spv(compiler.get(), source.data(), source.size(), *kind, path.c_str(),
                                                kEntryPoint, options.get()));
   if (!result || shaderc_result_get_compilation_status(result.get()) != shaderc_compilation_status_success) {
     const std::string message = result ? shaderc_result_get_error_message(result.get()) : "";
-    fatal("Failed to compile shader ({}): {}", path, errorText(message));
+    return std::unexpected(fmt::format("Failed to compile shader ({}): {}", path, errorText(message)));
   }
   const size_t bytes = shaderc_result_get_length(result.get());
   std::vector<uint32_t> code(bytes / sizeof(uint32_t));
@@ -120,18 +130,50 @@ std::vector<uint32_t> compileToSpirv(const ShaderInfo& info, const std::string& 
   return code;
 }
 
+std::vector<uint32_t> compileToSpirv(const ShaderInfo& info, const std::string& source) {
+  auto code = tryCompileToSpirv(info, source);
+  if (!code) {
+    fatal("{}", code.error());
+  }
+  return std::move(*code);
+}
+
 std::vector<CompiledShader> compileShaders(const std::vector<ShaderInfo>& shaders, const Device* device) {
   if (device == nullptr) {
     fatal("Device is null");
   }
+  // The stages of a pipeline are read and compiled side by side (shaderc
+  // compilers are independent objects); their outcomes are then taken in
+  // order, so the first failing stage is the one reported, as if compiled
+  // one after another.
+  std::vector<std::expected<std::vector<uint32_t>, std::string>> codes(shaders.size());
+  const auto compileOne = [&](size_t i) {
+    const ShaderInfo& info = shaders[i];
+    if (info.filePath.empty()) {
+      codes[i] = std::unexpected(fmt::format("ShaderInfo with index {} didn't specify filePath.", i));
+      return;
+    }
+    const auto source = tryReadShaderSource(info.filePath);
+    codes[i] = source ? tryCompileToSpirv(info, *source) : std::unexpected(source.error());
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (size_t i = 1; i < shaders.size(); ++i) {
+      workers.emplace_back(compileOne, i);
+    }
+    if (!shaders.empty()) {
+      compileOne(0);
+    }
+  }
+
   std::vector<CompiledShader> compiled;
   compiled.reserve(shaders.size());
   for (size_t i = 0; i < shaders.size(); ++i) {
     const ShaderInfo& info = shaders[i];
-    if (info.filePath.empty()) {
-      fatal("ShaderInfo with index {} didn't specify filePath.", i);
+    if (!codes[i]) {
+      fatal("{}", codes[i].error());
     }
-    const std::vector<uint32_t> code = compileToSpirv(info, readShaderSource(info.filePath));
+    const std::vector<uint32_t>& code = *codes[i];
 
     vk::ShaderModuleCreateInfo moduleInfo{};
     moduleInfo.codeSize = code.size() * sizeof(uint32_t);

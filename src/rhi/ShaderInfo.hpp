@@ -3,6 +3,7 @@
 // shaderc and turned into shader modules for one pipeline build.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,15 +39,21 @@ shaderc_source_language detectShaderLanguage(std::string_view filePath, std::str
 std::optional<shaderc_shader_kind> shaderKindOf(vk::ShaderStageFlagBits stage);
 
 /// The file's lines, each ending in one "\n", whatever line endings the file
-/// has. A missing or unreadable file is fatal.
+/// has, or the fatal message for a missing or unreadable file.
+std::expected<std::string, std::string> tryReadShaderSource(std::string_view filePath);
+/// As above; a missing or unreadable file is fatal.
 std::string readShaderSource(std::string_view filePath);
 
-/// SPIR-V of `source` compiled for Vulkan 1.4 as `info`'s stage; a compile
-/// error or an unknown stage is fatal.
+/// SPIR-V of `source` compiled for Vulkan 1.4 as `info`'s stage, or the
+/// fatal message for a compile error or an unknown stage.
+std::expected<std::vector<uint32_t>, std::string> tryCompileToSpirv(const ShaderInfo& info,
+                                                                   const std::string& source);
+/// As above; a compile error or an unknown stage is fatal.
 std::vector<uint32_t> compileToSpirv(const ShaderInfo& info, const std::string& source);
 
-/// Compiles every stage in order into a named shader module. The caller
-/// destroys the modules once the pipeline exists.
+/// Compiles every stage into a named shader module, the stages side by side;
+/// the first stage (in order) that fails is fatal. The caller destroys the
+/// modules once the pipeline exists.
 std::vector<CompiledShader> compileShaders(const std::vector<ShaderInfo>& shaders, const Device* device);
 
 } // namespace ovra::rhi

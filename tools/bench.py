@@ -1,0 +1,110 @@
+"""The benchmark: builds nothing itself (tools/bench does), runs vkcube and the
+game at 1280 x 720 on a private Xvfb display with lavapipe, and prints one
+table of figures with their targets. Timings are measured from outside the
+program: frames by Mesa's overlay layer, the first frame by watching the
+window, memory from /proc."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+import play
+from harness import Display, Game, remove_tree, scratch_assets
+
+DRIVE_SECONDS = 30
+VKCUBE_SECONDS = 12
+
+
+def load_average():
+    return os.getloadavg()[0]
+
+
+def vkcube_rate(display, workdir):
+    counter = play.FrameCounter(Path(workdir) / "vkcube-frames.txt")
+    env = play.add_env(display.env(), counter.env)
+    process = subprocess.Popen(["vkcube", "--width", "1280", "--height", "720"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(VKCUBE_SECONDS)
+    finally:
+        process.terminate()
+        process.wait(timeout=30)
+    rows = counter.rows()[4:]  # past the first second
+    return play.FrameCounter.rate(rows)
+
+
+def game_figures(display, workdir):
+    counter = play.FrameCounter(Path(workdir) / "game-frames.txt")
+    assets = scratch_assets()
+    try:
+        started = time.monotonic()
+        with Game(display, workdir=assets, validation=False, extra_env=counter.env) as game:
+            startup = play.wait_for_first_frame(game, started)
+            time.sleep(2)
+            first = len(counter.rows())
+            peak_seen = [0.0]
+
+            def sample(_):
+                peak_seen[0] = max(peak_seen[0], play.memory(game.process.pid)[0])
+
+            plan = [p for p in play.read_plan() if p[0] <= DRIVE_SECONDS]
+            plan.append((DRIVE_SECONDS, "Up", False))
+            wall = time.monotonic()
+            play.play_plan(game, counter, plan, on_tick=sample, tick=0.2)
+            wall = time.monotonic() - wall
+            rows = counter.rows()[first:]
+            _, peak = play.memory(game.process.pid)
+            status = game.quit()
+        if status != 0:
+            raise RuntimeError(f"the game ended with status {status}:\n{game.output}")
+    finally:
+        remove_tree(assets)
+    return {"startup": startup, "fps": play.FrameCounter.rate(rows), "drive_wall": wall, "peak": peak}
+
+
+def physics_median(build_dir):
+    out = subprocess.run([str(Path(build_dir) / "tests" / "physics-bench"), "--benchmark_format=json"],
+                         capture_output=True, text=True, check=True, timeout=600).stdout
+    for entry in json.loads(out)["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            return entry["real_time"]  # milliseconds (the benchmark's unit)
+    raise RuntimeError("no median in the physics benchmark's output")
+
+
+def main():
+    build_dir = Path(sys.argv[1]).resolve()
+    play.use_build(build_dir)
+    workdir = Path(tempfile.mkdtemp(prefix="tarvik-bench-"))
+    load_before = load_average()
+    with Display() as display:
+        cube = vkcube_rate(display, workdir)
+        game = game_figures(display, workdir)
+    physics = physics_median(build_dir)
+    load_after = load_average()
+    remove_tree(workdir)
+
+    ratio = cube / game["fps"] if game["fps"] else float("inf")
+    rows = [
+        ("Frame rate, 1280x720, 30 s drive", f"{game['fps']:.1f} fps", ">= 30 fps", game["fps"] >= 30),
+        ("vkcube frame rate, 1280x720", f"{cube:.0f} fps", "", None),
+        ("Frame time, game / vkcube", f"{ratio:.1f} x", "<= 8 x", ratio <= 8),
+        ("Start-up to first frame", f"{game['startup']:.2f} s", "<= 2 s", game["startup"] <= 2),
+        ("Physics step, median", f"{physics:.3f} ms", "<= 0.25 ms", physics <= 0.25),
+        ("Peak resident memory, drive", f"{game['peak']:.0f} MB", "<= 600 MB", game["peak"] <= 600),
+    ]
+    print()
+    print(f"{'Figure':<36}{'Measured':>12}  {'Target':<12}Result")
+    for name, value, target, met in rows:
+        verdict = "" if met is None else ("met" if met else "missed")
+        print(f"{name:<36}{value:>12}  {target:<12}{verdict}")
+    print(f"(drive: {game['drive_wall']:.0f} s of wall time; load average {load_before:.1f} before, "
+          f"{load_after:.1f} after, on {os.cpu_count()} cores)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
