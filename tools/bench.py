@@ -45,16 +45,16 @@ def game_figures(display, workdir):
         with Game(display, workdir=assets, validation=False, extra_env=counter.env) as game:
             startup = play.wait_for_first_frame(game, started)
             time.sleep(2)
-            first = len(counter.rows())
+            first = len(counter.rows()) + 1
             peak_seen = [0.0]
 
             def sample(_):
                 peak_seen[0] = max(peak_seen[0], play.memory(game.process.pid)[0])
 
-            plan = [p for p in play.read_plan() if p[0] <= DRIVE_SECONDS]
-            plan.append((DRIVE_SECONDS, "Up", False))
+            game.key("i")  # the heads-up window the autopilot reads
+            time.sleep(1)
             wall = time.monotonic()
-            play.play_plan(game, counter, plan, on_tick=sample, tick=0.2)
+            passed = play.Autopilot(game, play.course(play.harness.BUILD_DIR)).drive(DRIVE_SECONDS, on_tick=sample)
             wall = time.monotonic() - wall
             rows = counter.rows()[first:]
             _, peak = play.memory(game.process.pid)
@@ -63,7 +63,8 @@ def game_figures(display, workdir):
             raise RuntimeError(f"the game ended with status {status}:\n{game.output}")
     finally:
         remove_tree(assets)
-    return {"startup": startup, "fps": play.FrameCounter.rate(rows), "drive_wall": wall, "peak": peak}
+    return {"startup": startup, "fps": play.FrameCounter.rate(rows), "drive_wall": wall, "peak": peak,
+            "passed": passed}
 
 
 def physics_median(build_dir):
@@ -101,7 +102,7 @@ def main():
     for name, value, target, met in rows:
         verdict = "" if met is None else ("met" if met else "missed")
         print(f"{name:<36}{value:>12}  {target:<12}{verdict}")
-    print(f"(drive: {game['drive_wall']:.0f} s of wall time; load average {load_before:.1f} before, "
+    print(f"(drive: {game['drive_wall']:.0f} s, {game['passed']} checkpoints; load average {load_before:.1f} before, "
           f"{load_after:.1f} after, on {os.cpu_count()} cores)")
     return 0
 

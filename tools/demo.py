@@ -12,7 +12,7 @@ import play
 from harness import Display, Game, remove_tree, scratch_assets
 
 DRIVE_SECONDS = 30
-SHOT_EVERY = 6  # seconds of game time
+SHOT_EVERY = 6  # seconds
 
 
 def main():
@@ -32,14 +32,15 @@ def main():
             game.key("i")  # the heads-up window: GPU, frame rate, camera position
             first = len(counter.rows())
 
-            def shoot(game_time):
-                number = int(game_time // SHOT_EVERY)
-                if number >= 1 and len(shots) < number + 1:
-                    shots.append(game.screenshot(out / f"{len(shots) + 1:02d}-drive-{int(game_time):02d}s.png"))
+            started = time.monotonic()
 
-            plan = [p for p in play.read_plan() if p[0] <= DRIVE_SECONDS]
-            plan.append((DRIVE_SECONDS, "Up", False))
-            play.play_plan(game, counter, plan, on_tick=shoot)
+            def shoot(now):
+                number = int((now - started) // SHOT_EVERY)
+                if number >= 1 and len(shots) < number + 1:
+                    shots.append(game.screenshot(out / f"{len(shots) + 1:02d}-drive-{int(now - started):02d}s.png"))
+
+            autopilot = play.Autopilot(game, play.course(play.harness.BUILD_DIR))
+            passed = autopilot.drive(DRIVE_SECONDS, on_tick=shoot)
             rows = counter.rows()[first:]
             game.key("k")  # the debug renderer's first view
             time.sleep(1.5)
@@ -53,6 +54,8 @@ def main():
     subprocess.run(["montage", *map(str, shots), "-tile", "3x", "-geometry", "426x240+4+4",
                     "-background", "#202020", str(sheet)], check=True, timeout=120)
     print(game.output)
+    print(f"The drive passed {passed} of {len(autopilot.checkpoints)} checkpoints "
+          f"({autopilot.readings} position readings).")
     print(f"Game ended with status {status}. Frame rate during the drive: "
           f"{play.FrameCounter.rate(rows):.1f} fps (1280x720, lavapipe, {len(rows)} samples).")
     print("Screenshots:")

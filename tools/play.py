@@ -1,11 +1,13 @@
 """What the demo, the benchmark and the soak run share: the game under an
 outside frame counter (Mesa's overlay layer writing its figures to a file),
 the first drawn frame seen through Xlib, resident memory read from /proc, and
-the planned demo drive replayed as key presses."""
+an autopilot that drives the course with the arrow keys."""
 
 import ctypes
 import ctypes.util
+import math
 import os
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -13,11 +15,8 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "integration"))
 import harness  # noqa: E402
+import hud  # noqa: E402
 
-DRIVE_PLAN = REPO / "tools" / "demo-drive.txt"
-# Frames longer than this advance the game's clock by this much only (the
-# fixed-step accumulator's clamp), so a slow game plays in slow motion.
-FRAME_CLAMP = 0.1
 
 
 def use_build(build_dir):
@@ -102,6 +101,24 @@ class WindowPixels:
         if not self.dpy:
             raise RuntimeError("cannot open display " + display_name)
 
+    def region(self, window, x, y, width, height):
+        """Raw 32-bit pixels (B, G, R, X) of a window region, or None."""
+        image = self.x11.XGetImage(self.dpy, int(window), x, y, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        try:
+            if image.contents.bits_per_pixel != 32:
+                return None
+            rows = []
+            stride = image.contents.bytes_per_line
+            data = bytes(image.contents.data[:stride * height])
+            for r in range(height):
+                rows.append(data[r * stride:r * stride + 4 * width])
+            return b"".join(rows)
+        finally:
+            self.x11.XFree(image.contents.data)
+            self.x11.XFree(image)
+
     def drawn(self, window, width=1280, height=720):
         """Whether anything but black shows in a grid of small patches."""
         for fx in (0.25, 0.5, 0.75):
@@ -152,45 +169,96 @@ def memory(pid):
     return values.get("VmRSS", 0.0), values.get("VmHWM", 0.0)
 
 
-def read_plan(path=DRIVE_PLAN):
-    """[(simulated seconds, key, down)] of the planned drive."""
-    plan = []
-    for line in Path(path).read_text().splitlines():
-        if not line.strip() or line.startswith("#"):
-            continue
-        seconds, key, state = line.split()
-        plan.append((float(seconds), key, state == "down"))
-    return plan
+def course(build_dir):
+    """The checkpoints' (x, z) in driving order, as the game reads them."""
+    out = subprocess.run([str(Path(build_dir) / "tests" / "course-points"), str(Path(build_dir) / "assets")],
+                         capture_output=True, text=True, check=True, timeout=120).stdout
+    return [(float(x), float(z)) for x, _, z in (line.split() for line in out.splitlines())]
 
 
-def play_plan(game, counter, plan, on_tick=None, tick=0.05):
-    """Sends the planned presses when the game's own clock reaches them. The
-    game's clock runs slower than the wall clock when a frame takes longer
-    than the clamp, so its rate is estimated from the recent frame rate."""
-    game_time = 0.0
-    index = 0
-    last = time.monotonic()
-    held = set()
-    try:
-        while index < len(plan):
-            now = time.monotonic()
-            rows = counter.rows()[-4:]
-            fps = FrameCounter.rate(rows) if rows else 1 / FRAME_CLAMP
-            game_time += (now - last) * min(1.0, fps * FRAME_CLAMP)
-            last = now
-            while index < len(plan) and plan[index][0] <= game_time:
-                _, key, down = plan[index]
-                if down:
-                    game.key_down(key)
-                    held.add(key)
+class Autopilot:
+    """Drives the course from outside, as a player would: reads where the car
+    is off the heads-up window (which must be shown), steers towards the next
+    checkpoint with the arrow keys, and backs out when it stops getting closer.
+    The orbit camera keeps its start-up distance and angles, so the car stands
+    at a fixed offset from the camera position shown."""
+
+    # Camera position minus car position for distance 15, yaw pi/2, pitch 0.5.
+    CAMERA_OFFSET = (15 * math.cos(0.5), 15 * math.sin(0.5), 0.0)
+    REACHED = 7.0        # metres: the game collects at 8
+    STRAIGHT = 0.2       # radians to the target within which no key is held
+    STUCK_AFTER = 5.0    # seconds without getting closer
+    REVERSE_FOR = 2.0
+
+    def __init__(self, game, checkpoints):
+        self.game = game
+        self.checkpoints = checkpoints
+        self.next = 0
+        self.pixels = WindowPixels(game.display.name)
+        self.reader = hud.PositionReader(harness.BUILD_DIR / "assets" / "fonts" / "GeistMono-Regular.ttf")
+        self.held = set()
+        self.readings = 0
+
+    def car_position(self):
+        x, y, width, height = hud.NUMBERS_BOX
+        data = self.pixels.region(self.game.window, x, y, width, height)
+        if data is None:
+            return None
+        camera = self.reader.position(hud.grey_rows(data, width, height, 4))
+        if camera is None:
+            return None
+        self.readings += 1
+        return camera[0] - self.CAMERA_OFFSET[0], camera[2] - self.CAMERA_OFFSET[2]
+
+    def press(self, keys):
+        for key in sorted(self.held - keys):
+            self.game.key_up(key)
+        for key in sorted(keys - self.held):
+            self.game.key_down(key)
+        self.held = set(keys)
+
+    def drive(self, seconds, on_tick=None):
+        """Drives for `seconds` of wall time; returns the checkpoints passed."""
+        end = time.monotonic() + seconds
+        trail = []  # recent (time, x, z)
+        best, best_at, reverse_until = float("inf"), time.monotonic(), 0.0
+        steer = None
+        try:
+            while time.monotonic() < end and self.next < len(self.checkpoints):
+                now = time.monotonic()
+                car = self.car_position()
+                if car is not None:
+                    trail.append((now, *car))
+                    target = self.checkpoints[self.next]
+                    distance = math.dist(car, target)
+                    if distance < self.REACHED:
+                        self.next += 1
+                        best, best_at = float("inf"), now
+                        continue
+                    if distance < best - 0.5:
+                        best, best_at = distance, now
+                    elif now - best_at > self.STUCK_AFTER and now > reverse_until:
+                        reverse_until = now + self.REVERSE_FOR
+                        best, best_at = distance, now + self.REVERSE_FOR
+                    # Heading from the way the car has moved over the last metre or more.
+                    moved = [p for p in trail if math.dist(p[1:], car) >= 1.0]
+                    if moved:
+                        _, px, pz = moved[-1]
+                        fx, fz = car[0] - px, car[1] - pz
+                        tx, tz = target[0] - car[0], target[1] - car[1]
+                        # Positive when the target lies to the car's left.
+                        turn = math.atan2(fz * tx - fx * tz, fx * tx + fz * tz)
+                        steer = "Left" if turn > self.STRAIGHT else ("Right" if turn < -self.STRAIGHT else None)
+                    trail = [p for p in trail if now - p[0] < 10]
+                if now < reverse_until:
+                    other = {"Left": "Right", "Right": "Left"}.get(steer)
+                    self.press({"Down"} | ({other} if other else set()))
                 else:
-                    game.key_up(key)
-                    held.discard(key)
-                index += 1
-            if on_tick:
-                on_tick(game_time)
-            time.sleep(tick)
-    finally:
-        for key in held:
-            game.key_up(key)
-    return game_time
+                    self.press({"Up"} | ({steer} if steer else set()))
+                if on_tick:
+                    on_tick(now)
+                time.sleep(0.05)
+        finally:
+            self.press(set())
+            self.pixels.close()
+        return self.next

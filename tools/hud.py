@@ -1,0 +1,133 @@
+"""Reads the camera position off the heads-up window ("Position: x, y, z"),
+the way a player would read it: the line is cut into glyphs at the blank
+columns, dots, commas and minus signs are told apart by their size and place,
+and each digit is matched against the same font rendered by ImageMagick."""
+
+import subprocess
+from pathlib import Path
+
+# The heads-up window opens at (60, 60) when no saved layout exists; its third
+# line, after "Position: ", holds the three numbers.
+NUMBERS_BOX = (148, 130, 232, 16)  # x, y, width, height in window pixels
+INK = 110  # grey level above which a pixel belongs to a glyph
+# Dear ImGui sizes a font by its line height (ascent + descent), ImageMagick by
+# its em: 16 px of line are 16 / 1.164 em for this font.
+TEMPLATE_POINTS = "13.74"
+GRID = (5, 11)
+
+
+def glyphs(rows):
+    """(first column, end column, top row, end row) of each run of inked columns."""
+    height, width = len(rows), len(rows[0])
+    inked = [any(rows[r][c] > INK for r in range(height)) for c in range(width)]
+    found = []
+    c = 0
+    while c < width:
+        if inked[c]:
+            start = c
+            while c < width and inked[c]:
+                c += 1
+            lines = [r for r in range(height) if any(rows[r][x] > INK for x in range(start, c))]
+            found.append((start, c, lines[0], lines[-1] + 1))
+        c += 1
+    return found
+
+
+def features(rows, start, end, top, bottom):
+    """Mean ink over a grid laid on the glyph's columns and the line's digit height."""
+    columns, lines = GRID
+    values = []
+    for gy in range(lines):
+        y0 = top + gy * (bottom - top) / lines
+        y1 = top + (gy + 1) * (bottom - top) / lines
+        for gx in range(columns):
+            x0 = start + gx * (end - start) / columns
+            x1 = start + (gx + 1) * (end - start) / columns
+            total = count = 0
+            for y in range(int(y0), max(int(y0) + 1, int(round(y1)))):
+                for x in range(int(x0), max(int(x0) + 1, int(round(x1)))):
+                    total += rows[y][x]
+                    count += 1
+            values.append(total / count / 255)
+    return values
+
+
+def digit_band(found):
+    """Top and bottom of the digits: the tallest glyphs of the line."""
+    tallest = max(g[3] - g[2] for g in found)
+    top = min(g[2] for g in found if g[3] - g[2] >= tallest - 1)
+    return top, top + tallest
+
+
+def grey_rows(data, width, height, bytes_per_pixel=1):
+    step = bytes_per_pixel
+    if step == 1:
+        return [list(data[r * width:(r + 1) * width]) for r in range(height)]
+    # BGRX pixels: the brightest channel is enough for white text.
+    return [[max(data[(r * width + c) * step:(r * width + c) * step + 3]) for c in range(width)]
+            for r in range(height)]
+
+
+class PositionReader:
+    def __init__(self, font):
+        out = subprocess.run(["convert", "-background", "black", "-fill", "white", "-font", str(font),
+                              "-pointsize", TEMPLATE_POINTS, "label:0123456789", "-colorspace", "gray",
+                              "-depth", "8", "pgm:-"], capture_output=True, check=True, timeout=60).stdout
+        _, width, height, _, pixels = out.split(maxsplit=4)
+        rows = grey_rows(pixels, int(width), int(height))
+        found = glyphs(rows)
+        if len(found) != 10:
+            raise RuntimeError(f"the digit templates of {font} came out as {len(found)} glyphs")
+        top, bottom = digit_band(found)
+        self.templates = {str(d): features(rows, g[0], g[1], top, bottom) for d, g in enumerate(found)}
+
+    def text(self, rows):
+        found = glyphs(rows)
+        if not found:
+            return ""
+        top, bottom = digit_band(found)
+        tall = bottom - top
+        text = ""
+        previous_end = None
+        for start, end, first, last in found:
+            if previous_end is not None and start - previous_end > 5:
+                text += " "
+            previous_end = end
+            height = last - first
+            if height <= tall * 0.3 and last <= top + tall * 0.8:
+                text += "-"
+            elif last > bottom + 1 and height < tall * 0.6:
+                text += ","
+            elif height <= tall * 0.3:
+                text += "."
+            elif height < tall - 2:
+                text += "?"
+            else:
+                glyph = features(rows, start, end, top, bottom)
+                text += min(self.templates,
+                            key=lambda d: sum((a - b) ** 2 for a, b in zip(self.templates[d], glyph)))
+        return text
+
+    def position(self, rows):
+        """(x, y, z) or None when the line does not read as three numbers."""
+        parts = self.text(rows).replace(" ", "").split(",")
+        if len(parts) != 3:
+            return None
+        try:
+            return tuple(float(p) for p in parts)
+        except ValueError:
+            return None
+
+
+def read_png(path):
+    out = subprocess.run(["convert", str(path), "-crop", "{2}x{3}+{0}+{1}".format(*NUMBERS_BOX), "-colorspace",
+                          "gray", "-depth", "8", "pgm:-"], capture_output=True, check=True, timeout=60).stdout
+    _, width, height, _, pixels = out.split(maxsplit=4)
+    return grey_rows(pixels, int(width), int(height))
+
+
+if __name__ == "__main__":
+    import sys
+    reader = PositionReader(Path(sys.argv[1]))
+    for name in sys.argv[2:]:
+        print(name, reader.position(read_png(name)))
