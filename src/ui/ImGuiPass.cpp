@@ -1,6 +1,10 @@
 #include "ui/ImGuiPass.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_impl_sdl3.h>
@@ -14,6 +18,37 @@ namespace ovra {
 namespace {
 constexpr uint32_t kPoolSets = 8;
 constexpr float kLabelColour[4] = {0.8235f, 0.0588f, 0.2235f, 1.0f};
+
+// Dear ImGui's font reader trusts the file's table directory: a table that
+// lies past the end of a truncated file is read out of bounds. A font whose
+// tables (of its first face, in a collection) do not all lie inside the file
+// is refused here.
+bool fontTablesInsideFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto u16 = [&](size_t at) { return size_t(data[at]) << 8 | size_t(data[at + 1]); };
+  auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  size_t directory = 0;
+  if (data.size() >= 16 && std::equal(data.begin(), data.begin() + 4, "ttcf")) {
+    directory = u32(12);
+  }
+  if (directory > data.size() || data.size() - directory < 12) {
+    return false;
+  }
+  const size_t tables = u16(directory + 4);
+  if ((data.size() - directory - 12) / 16 < tables) {
+    return false;
+  }
+  for (size_t i = 0; i < tables; ++i) {
+    const size_t record = directory + 12 + 16 * i;
+    const size_t offset = u32(record + 8);
+    const size_t length = u32(record + 12);
+    if (offset > data.size() || length > data.size() - offset) {
+      return false;
+    }
+  }
+  return true;
+}
 } // namespace
 
 std::expected<std::unique_ptr<ImGuiPass>, std::string> ImGuiPass::create(const ImGuiPassCreateInfo& info) {
@@ -54,7 +89,8 @@ std::expected<std::unique_ptr<ImGuiPass>, std::string> ImGuiPass::create(const I
   // Dear ImGui stops the program on a font it cannot read; check first so a
   // missing or broken file is a clear error instead.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(kFontPath, error) || std::filesystem::file_size(kFontPath, error) == 0) {
+  if (!std::filesystem::is_regular_file(kFontPath, error) || std::filesystem::file_size(kFontPath, error) == 0 ||
+      !fontTablesInsideFile(kFontPath)) {
     return std::unexpected(fmt::format("Failed to load font \"{}\"", kFontPath));
   }
   if (ImGui::GetIO().Fonts->AddFontFromFileTTF(kFontPath, kFontSize) == nullptr) {

@@ -86,6 +86,64 @@ def scratch_assets(remove=(), replace=None):
     return workdir
 
 
+class WindowManager:
+    """Openbox on a display, so that minimising, restoring and resizing a
+    window behave as on a desktop. It keeps its settings in a private home
+    folder and is up once it announces itself on the root window."""
+
+    def __init__(self, display, timeout=60):
+        self.home = Path(tempfile.mkdtemp(prefix="tarvik-wm-"))
+        env = display.env()
+        env.update(HOME=str(self.home), XDG_CONFIG_HOME=str(self.home / "config"),
+                   XDG_CACHE_HOME=str(self.home / "cache"), XDG_DATA_HOME=str(self.home / "data"))
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                self.close()
+                raise RuntimeError(f"openbox ended with status {self.process.returncode}")
+            found = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                                   text=True, timeout=30).stdout
+            if "window id" in found:
+                return
+            time.sleep(0.2)
+        self.close()
+        raise TimeoutError("openbox did not start")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def changed_pixels(first, second, fuzz="10%"):
+    """How many pixels of two equally sized images differ by more than `fuzz`."""
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", fuzz, str(first), str(second), "null:"],
+                            capture_output=True, text=True, timeout=60)
+    if result.returncode not in (0, 1):  # 2: the images could not be compared (different sizes)
+        raise RuntimeError(f"compare {first} {second}: {result.stderr.strip()}")
+    return int(float(result.stderr.split()[0]))
+
+
+def image_size(path):
+    out = subprocess.run(["identify", "-format", "%w %h", str(path)], capture_output=True, text=True,
+                         check=True, timeout=60).stdout
+    width, height = out.split()
+    return int(width), int(height)
+
+
 class _ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),

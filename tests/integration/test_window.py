@@ -1,0 +1,120 @@
+"""The window under a window manager: minimised and restored the game pauses,
+builds a new swapchain, draws again and goes on; a resize request leaves the
+fixed-size window and its picture whole."""
+
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from harness import Display, Game, WindowManager, changed_pixels, image_size
+
+PAUSED = "Paused application loop."
+RESUMED = "Resuming application loop."
+SIZE = (1280, 720)
+
+
+def quadrant_colours(path):
+    """Mean colour of each quarter of a window picture."""
+    width, height = image_size(path)
+    colours = []
+    for x, y in ((0, 0), (width // 2, 0), (0, height // 2), (width // 2, height // 2)):
+        out = subprocess.run(["convert", str(path), "-crop", f"{width // 2}x{height // 2}+{x}+{y}", "-resize", "1x1!",
+                              "-format", "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]", "info:"],
+                             capture_output=True, text=True, check=True, timeout=60).stdout
+        colours.append(tuple(int(v) for v in out.split()))
+    return colours
+
+
+class WindowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        cls.window_manager = WindowManager(cls.display)
+        cls.artefacts = Path(tempfile.gettempdir()) / "tarvik-test-artefacts"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.window_manager.close()
+        cls.display.close()
+
+    def wait_for_count(self, game, text, count, timeout=120):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if game.read_output().count(text) >= count:
+                return
+            if game.process.poll() is not None:
+                break
+            time.sleep(0.1)
+        self.fail(f"{text!r} not logged {count} time(s):\n{game.read_output()}")
+
+    def wait_for_new_picture(self, game, before, name, timeout=120):
+        """Drives a little and waits for a picture that differs from `before`:
+        the game presents new frames."""
+        game.hold("Up", 1.0)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            shot = game.screenshot(self.artefacts / name)
+            if changed_pixels(before, shot) > 1000:
+                return shot
+            if game.process.poll() is not None:
+                break
+            time.sleep(0.5)
+        self.fail(f"the picture did not change after {name}:\n{game.read_output()}")
+
+    def assert_whole_picture(self, shot):
+        self.assertEqual(image_size(shot), SIZE)
+        for colour in quadrant_colours(shot):
+            self.assertGreater(sum(colour), 30, f"a black quarter in {shot}: {colour}")
+
+    def test_minimise_restore_and_resize(self):
+        with Game(self.display) as game:
+            game.wait_for_window()
+            game.wait_until_drawn()
+            shot = game.screenshot(self.artefacts / "window-start.png")
+            # Two rounds: the second replaces a swapchain that was itself
+            # built by a restore. Openbox restores on activation and on a map
+            # request alike.
+            for round_, restore in enumerate(("windowactivate", "windowmap"), start=1):
+                with self.subTest(restore=restore):
+                    game.xdotool("windowminimize", "--sync", game.window)
+                    self.wait_for_count(game, PAUSED, round_)
+                    self.assertEqual(game.read_output().count(RESUMED), round_ - 1)
+                    game.xdotool(restore, "--sync", game.window)
+                    game.xdotool("windowfocus", "--sync", game.window, check=False)
+                    self.wait_for_count(game, RESUMED, round_)
+                    game.wait_until_drawn()
+                    shot = self.wait_for_new_picture(game, shot, f"window-restored-{round_}.png")
+                    self.assert_whole_picture(shot)
+            # The window has a fixed size: the manager refuses the request
+            # and the game keeps drawing the whole window.
+            game.xdotool("windowsize", game.window, "800", "600")
+            shot = self.wait_for_new_picture(game, shot, "window-resize-request.png")
+            self.assertEqual(game.geometry(), SIZE)
+            self.assert_whole_picture(shot)
+            status = game.quit()
+        self.assertEqual(status, 0, game.output)
+        self.assertEqual(game.validation_messages(), [], game.output)
+        lines = game.output.splitlines()
+        events = [line for line in lines if line.endswith(PAUSED) or line.endswith(RESUMED)]
+        self.assertEqual([line.endswith(PAUSED) for line in events], [True, False, True, False], events)
+        self.assertTrue(all("[info]" in line for line in events), events)
+
+    def test_closing_while_minimised_quits_cleanly(self):
+        # The loop only polls events while paused: a close request must still
+        # end it, and the teardown must not depend on a frame after the pause.
+        with Game(self.display) as game:
+            game.wait_for_window()
+            game.wait_until_drawn()
+            game.xdotool("windowminimize", "--sync", game.window)
+            self.wait_for_count(game, PAUSED, 1)
+            game.close_window()
+            status = game.finish()
+        self.assertEqual(status, 0, game.output)
+        self.assertEqual(game.validation_messages(), [], game.output)
+        self.assertNotIn(RESUMED, game.output)
+
+
+if __name__ == "__main__":
+    unittest.main()
