@@ -16,6 +16,8 @@ std::string describe(WindowSize size) { return fmt::format("[w={}, h={}]", size.
 
 SDLWindow::SDLWindow(const ApplicationDescription& description) {
   if (!SDL_Init(kInitFlags)) {
+    // SDL's own reason goes first, on its own line, for whoever reads the log.
+    spdlog::error("SDL_Init: {}", SDL_GetError());
     fatal("Failed to initialize windowing system.");
   }
   mNativeWindow = SDL_CreateWindow(description.title.data(), static_cast<int>(description.width),
