@@ -49,5 +49,30 @@ TEST_F(ShaderTest, MissingPathOrBrokenSourceStopsTheProgram) {
               ::testing::ExitedWithCode(1), "Failed to compile shader \\(.*broken\\.frag\\.glsl\\): ");
 }
 
+// The stages compile side by side, yet the failure reported is that of the
+// first failing stage in the request's order, whichever finishes first.
+TEST_F(ShaderTest, FirstFailingStageInOrderIsTheOneReported) {
+  using Stage = vk::ShaderStageFlagBits;
+  const std::string vert = mDir.write("patch.vert.glsl", test::shaders::kPatchVert).string();
+  const std::string slow = mDir.write("slow.frag.glsl", std::string("#version 460\n") +
+                                                            std::string(20000, '\n') + "void main() { first }\n")
+                               .string();
+  const std::string quick = mDir.write("quick.frag.glsl", "#version 460\nvoid main() { second }\n").string();
+  struct Case {
+    std::vector<ShaderInfo> requests;
+    const char* reported;
+  };
+  const Case cases[] = {
+      {{{vert, Stage::eVertex}, {slow, Stage::eFragment}, {quick, Stage::eFragment}}, "slow\\.frag\\.glsl"},
+      {{{vert, Stage::eVertex}, {quick, Stage::eFragment}, {slow, Stage::eFragment}}, "quick\\.frag\\.glsl"},
+      {{{slow, Stage::eFragment}, {"", Stage::eVertex}}, "slow\\.frag\\.glsl"},
+      {{{vert, Stage::eVertex}, {"missing.frag.glsl", Stage::eFragment}, {quick, Stage::eFragment}},
+       "The specified shader file \\(missing\\.frag\\.glsl\\) does not exist\\."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(compileShaders(c.requests, device().get()), ::testing::ExitedWithCode(1), c.reported);
+  }
+}
+
 } // namespace
 } // namespace ovra::rhi
