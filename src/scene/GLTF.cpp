@@ -1,6 +1,7 @@
 #include "scene/GLTF.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #define CGLTF_IMPLEMENTATION
 #include <cgltf.h>
@@ -15,6 +16,25 @@ namespace {
 
 bool contains(const std::vector<std::string>& names, const char* name) {
   return std::ranges::find(names, std::string_view(name)) != names.end();
+}
+
+/// Whether all of the accessor's elements lie in loaded data. Without a
+/// buffer view an accessor reads as zeros whatever count it claims (a file of
+/// a few bytes could ask for billions of vertices), a buffer without data
+/// reads the same way, and a huge count can wrap the validator's size sum.
+bool holdsItsElements(const cgltf_accessor& accessor) {
+  if (accessor.count == 0) {
+    return true;
+  }
+  const cgltf_buffer_view* view = accessor.buffer_view;
+  if (view == nullptr || accessor.is_sparse || cgltf_buffer_view_data(view) == nullptr || accessor.stride == 0) {
+    return false;
+  }
+  const cgltf_size element = cgltf_calc_size(accessor.type, accessor.component_type);
+  if (view->size < accessor.offset || view->size - accessor.offset < element) {
+    return false;
+  }
+  return accessor.count - 1 <= (view->size - accessor.offset - element) / accessor.stride;
 }
 
 glm::mat4 localMatrix(const cgltf_node& node) {
@@ -39,28 +59,42 @@ class NodeVisitor {
 public:
   NodeVisitor(glTF& model, const NodeFilter& filter) : mModel(model), mFilter(filter) {}
 
-  void visit(const cgltf_node& node, const glm::mat4& parent, bool inherited) {
-    const glm::mat4 world = parent * localMatrix(node);
-    if (node.name != nullptr) {
-      mModel.nodeTransforms.try_emplace(node.name, world);
-    }
-    bool included = false;
-    bool takeMesh = false;
-    if (node.name != nullptr && contains(mFilter.exclude, node.name)) {
-      return;
-    }
-    if (inherited) {
-      included = takeMesh = true;
-    } else if (mFilter.include.empty()) {
-      takeMesh = true;
-    } else if (node.name != nullptr && contains(mFilter.include, node.name)) {
-      included = takeMesh = true;
-    }
-    if (takeMesh && node.mesh != nullptr) {
-      appendMesh(*node.mesh, world);
-    }
-    for (cgltf_size i = 0; i < node.children_count; ++i) {
-      visit(*node.children[i], world, included);
+  /// Walks the subtree of `root` depth first, children in order. The walk
+  /// keeps its own stack: a file may nest nodes tens of thousands deep, which
+  /// a recursive walk would pay for with the thread's stack.
+  void visit(const cgltf_node& root) {
+    struct Pending {
+      const cgltf_node* node;
+      glm::mat4 parent;
+      bool inherited;
+    };
+    std::vector<Pending> pending{{&root, glm::mat4(1.0f), false}};
+    while (!pending.empty()) {
+      const auto [node, parent, inherited] = pending.back();
+      pending.pop_back();
+      const glm::mat4 world = parent * localMatrix(*node);
+      if (node->name != nullptr) {
+        mModel.nodeTransforms.try_emplace(node->name, world);
+      }
+      bool included = false;
+      bool takeMesh = false;
+      if (node->name != nullptr && contains(mFilter.exclude, node->name)) {
+        continue;
+      }
+      if (inherited) {
+        included = takeMesh = true;
+      } else if (mFilter.include.empty()) {
+        takeMesh = true;
+      } else if (node->name != nullptr && contains(mFilter.include, node->name)) {
+        included = takeMesh = true;
+      }
+      if (takeMesh && node->mesh != nullptr) {
+        appendMesh(*node->mesh, world);
+      }
+      // Pushed last to first, so the first child is visited next.
+      for (cgltf_size i = node->children_count; i > 0; --i) {
+        pending.push_back({node->children[i - 1], world, included});
+      }
     }
   }
 
@@ -83,6 +117,11 @@ private:
         }
       }
       if (positions == nullptr) {
+        continue;
+      }
+      if (!holdsItsElements(*positions) || (primitive.indices != nullptr && !holdsItsElements(*primitive.indices))) {
+        spdlog::error("glTF: a primitive of '{}' has more vertices or indices than data; it is skipped",
+                      mModel.name);
         continue;
       }
       const auto base = static_cast<uint32_t>(mModel.vertices.size());
@@ -125,18 +164,13 @@ private:
   const NodeFilter& mFilter;
 };
 
-} // namespace
-
-glTF::glTF(const std::filesystem::path& path, NodeFilter filter) : Geometry(path.string()) {
-  const std::string file = path.string();
-  cgltf_options options{};
-  cgltf_data* data = nullptr;
-  if (cgltf_parse_file(&options, file.c_str(), &data) != cgltf_result_success) {
-    spdlog::error("glTF: failed to parse '{}'", file);
-    return;
-  }
-  if (cgltf_load_buffers(&options, data, file.c_str()) != cgltf_result_success) {
-    spdlog::error("glTF: failed to load buffers for '{}'", file);
+/// Loads the buffers of parsed data (`path` locates external ones; without
+/// one only embedded buffers load), validates it and flattens the default
+/// scene into the model. Frees the data.
+void load(glTF& model, const cgltf_options& options, cgltf_data* data, const char* path, const std::string& name,
+          const NodeFilter& filter) {
+  if (cgltf_load_buffers(&options, data, path) != cgltf_result_success) {
+    spdlog::error("glTF: failed to load buffers for '{}'", name);
     cgltf_free(data);
     return;
   }
@@ -144,17 +178,40 @@ glTF::glTF(const std::filesystem::path& path, NodeFilter filter) : Geometry(path
   // would make the readers below run off the data: such a file is treated
   // like one that does not parse.
   if (cgltf_validate(data) != cgltf_result_success) {
-    spdlog::error("glTF: failed to parse '{}'", file);
+    spdlog::error("glTF: failed to parse '{}'", name);
     cgltf_free(data);
     return;
   }
   if (data->scenes_count > 0 && data->scene != nullptr) {
-    NodeVisitor visitor(*this, filter);
+    NodeVisitor visitor(model, filter);
     for (cgltf_size i = 0; i < data->scene->nodes_count; ++i) {
-      visitor.visit(*data->scene->nodes[i], glm::mat4(1.0f), false);
+      visitor.visit(*data->scene->nodes[i]);
     }
   }
   cgltf_free(data);
+}
+
+} // namespace
+
+glTF::glTF(const std::filesystem::path& path, NodeFilter filter) : Geometry(path.string()) {
+  const std::string file = path.string();
+  const cgltf_options options{};
+  cgltf_data* data = nullptr;
+  if (cgltf_parse_file(&options, file.c_str(), &data) != cgltf_result_success) {
+    spdlog::error("glTF: failed to parse '{}'", file);
+    return;
+  }
+  load(*this, options, data, file.c_str(), file, filter);
+}
+
+glTF::glTF(std::span<const std::uint8_t> bytes, std::string_view name, NodeFilter filter) : Geometry(name) {
+  const cgltf_options options{};
+  cgltf_data* data = nullptr;
+  if (cgltf_parse(&options, bytes.data(), bytes.size(), &data) != cgltf_result_success) {
+    spdlog::error("glTF: failed to parse '{}'", this->name);
+    return;
+  }
+  load(*this, options, data, nullptr, this->name, filter);
 }
 
 glm::mat4 glTF::getNodeTransform(const std::string& name) const {
