@@ -1,6 +1,7 @@
 #include "scene/GLTF.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #define CGLTF_IMPLEMENTATION
@@ -18,16 +19,24 @@ bool contains(const std::vector<std::string>& names, const char* name) {
   return std::ranges::find(names, std::string_view(name)) != names.end();
 }
 
-/// Whether all of the accessor's elements lie in loaded data. Without a
-/// buffer view an accessor reads as zeros whatever count it claims (a file of
-/// a few bytes could ask for billions of vertices), a buffer without data
-/// reads the same way, and a huge count can wrap the validator's size sum.
+/// Whether all of the accessor's elements lie in loaded data, each component
+/// at an address aligned to its size. Without a buffer view an accessor reads
+/// as zeros whatever count it claims (a file of a few bytes could ask for
+/// billions of vertices), a buffer without data reads the same way, a huge
+/// count can wrap the validator's size sum, and the readers load whole
+/// floats and integers, which must be aligned.
 bool holdsItsElements(const cgltf_accessor& accessor) {
   if (accessor.count == 0) {
     return true;
   }
   const cgltf_buffer_view* view = accessor.buffer_view;
-  if (view == nullptr || accessor.is_sparse || cgltf_buffer_view_data(view) == nullptr || accessor.stride == 0) {
+  const uint8_t* data = view != nullptr ? cgltf_buffer_view_data(view) : nullptr;
+  if (data == nullptr || accessor.is_sparse || accessor.stride == 0) {
+    return false;
+  }
+  const cgltf_size component = cgltf_component_size(accessor.component_type);
+  const auto address = reinterpret_cast<std::uintptr_t>(data) + accessor.offset;
+  if (component == 0 || address % component != 0 || accessor.stride % component != 0) {
     return false;
   }
   const cgltf_size element = cgltf_calc_size(accessor.type, accessor.component_type);
@@ -118,6 +127,13 @@ private:
       }
       if (positions == nullptr) {
         continue;
+      }
+      // Normals and texture coordinates that cannot be read read as zeros.
+      if (normals != nullptr && !holdsItsElements(*normals)) {
+        normals = nullptr;
+      }
+      if (texCoords != nullptr && !holdsItsElements(*texCoords)) {
+        texCoords = nullptr;
       }
       if (!holdsItsElements(*positions) || (primitive.indices != nullptr && !holdsItsElements(*primitive.indices))) {
         spdlog::error("glTF: a primitive of '{}' has more vertices or indices than data; it is skipped",

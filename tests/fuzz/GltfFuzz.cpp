@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // chosen by the input's length so that the bytes stay a plain file.
   static const std::array<NodeFilter, 3> kFilters = {
       NodeFilter{},
-      NodeFilter{.include = {"wheel_FR", "trunk", "star"}},
-      NodeFilter{.exclude = {"body", "crown", "wheel"}},
+      NodeFilter{.include = {"wheel_FR", "trunk", "star"}, .exclude = {}},
+      NodeFilter{.include = {}, .exclude = {"body", "crown", "wheel"}},
   };
   const glTF model(std::span(data, size), "fuzz.gltf", kFilters[size % kFilters.size()]);
   for (const std::uint32_t index : model.indices) {

@@ -142,10 +142,11 @@ TEST_F(GltfLoading, BytesInMemoryLoadLikeTheFile) {
   EXPECT_TRUE(glTF(std::span<const uint8_t>(), "empty").vertices.empty());
 }
 
-TEST(GltfBrokenData, PrimitivesClaimingMoreElementsThanTheirDataAreSkipped) {
+TEST(GltfBrokenData, PrimitivesWithoutReadableDataAreSkipped) {
   // Each file parses and validates, but its one primitive asks for far more
-  // vertices or indices than it has bytes for: loading once tried to reserve
-  // gigabytes, or read past the buffer after the validator's size sum wrapped.
+  // vertices or indices than it has bytes for, or for misaligned floats:
+  // loading once tried to reserve gigabytes, read past the buffer after the
+  // validator's size sum wrapped, or loaded floats from odd addresses.
   const std::string head = R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
     "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes": {"POSITION": 0})";
   // One triangle's positions (36 bytes of zeros) and three byte indices.
@@ -167,6 +168,9 @@ TEST(GltfBrokenData, PrimitivesClaimingMoreElementsThanTheirDataAreSkipped) {
          "bufferViews": [{"buffer": 0, "byteLength": 1200000000}], "buffers": [{"byteLength": 1200000000}]})"},
       {"a count whose size sum wraps (2^60 + 1 elements of stride 16)",
        head + R"(}]}], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 1152921504606846977, "type": "VEC3"}], )" +
+           view + data + "}"},
+      {"positions at an odd byte offset",
+       head + R"(}]}], "accessors": [{"bufferView": 0, "byteOffset": 1, "componentType": 5126, "count": 2, "type": "VEC3"}], )" +
            view + data + "}"},
   };
   for (const Case& c : cases) {
