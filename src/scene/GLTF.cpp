@@ -46,6 +46,36 @@ bool holdsItsElements(const cgltf_accessor& accessor) {
   return accessor.count - 1 <= (view->size - accessor.offset - element) / accessor.stride;
 }
 
+/// Whether the indices the validator reads (those of primitives and of
+/// sparse accessors) start at addresses aligned to their integer size: it
+/// loads them as whole integers.
+bool validatorReadsAligned(const cgltf_data& data) {
+  const auto aligned = [](const cgltf_buffer_view* view, cgltf_size offset, cgltf_component_type type) {
+    if (view == nullptr || view->buffer == nullptr || view->buffer->data == nullptr) {
+      return true;
+    }
+    const cgltf_size size = cgltf_component_size(type);
+    const auto address = reinterpret_cast<std::uintptr_t>(view->buffer->data) + view->offset + offset;
+    return size == 0 || address % size == 0;
+  };
+  for (cgltf_size i = 0; i < data.accessors_count; ++i) {
+    const cgltf_accessor_sparse& sparse = data.accessors[i].sparse;
+    if (data.accessors[i].is_sparse &&
+        !aligned(sparse.indices_buffer_view, sparse.indices_byte_offset, sparse.indices_component_type)) {
+      return false;
+    }
+  }
+  for (cgltf_size m = 0; m < data.meshes_count; ++m) {
+    for (cgltf_size p = 0; p < data.meshes[m].primitives_count; ++p) {
+      const cgltf_accessor* indices = data.meshes[m].primitives[p].indices;
+      if (indices != nullptr && !aligned(indices->buffer_view, indices->offset, indices->component_type)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 glm::mat4 localMatrix(const cgltf_node& node) {
   if (node.has_matrix) {
     return glm::make_mat4(node.matrix);
@@ -193,7 +223,7 @@ void load(glTF& model, const cgltf_options& options, cgltf_data* data, const cha
   // Accessors that point past their buffers or indices past their vertices
   // would make the readers below run off the data: such a file is treated
   // like one that does not parse.
-  if (cgltf_validate(data) != cgltf_result_success) {
+  if (!validatorReadsAligned(*data) || cgltf_validate(data) != cgltf_result_success) {
     spdlog::error("glTF: failed to parse '{}'", name);
     cgltf_free(data);
     return;

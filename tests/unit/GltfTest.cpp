@@ -169,6 +169,9 @@ TEST(GltfBrokenData, PrimitivesWithoutReadableDataAreSkipped) {
       {"a count whose size sum wraps (2^60 + 1 elements of stride 16)",
        head + R"(}]}], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 1152921504606846977, "type": "VEC3"}], )" +
            view + data + "}"},
+      {"16-bit indices at an odd byte offset",
+       head + R"(, "indices": 1}]}], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 2, "type": "VEC3"},
+         {"bufferView": 1, "byteOffset": 1, "componentType": 5123, "count": 1, "type": "SCALAR"}], )" + view + data + "}"},
       {"positions at an odd byte offset",
        head + R"(}]}], "accessors": [{"bufferView": 0, "byteOffset": 1, "componentType": 5126, "count": 2, "type": "VEC3"}], )" +
            view + data + "}"},
