@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #define CGLTF_IMPLEMENTATION
@@ -215,7 +217,12 @@ private:
 /// scene into the model. Frees the data.
 void load(glTF& model, const cgltf_options& options, cgltf_data* data, const char* path, const std::string& name,
           const NodeFilter& filter) {
-  if (cgltf_load_buffers(&options, data, path) != cgltf_result_success) {
+  // The declared length of an embedded buffer is allocated before its text
+  // is decoded: a few characters must not ask for exabytes.
+  const bool embeddedFit = std::ranges::all_of(std::span(data->buffers, data->buffers_count), [](const cgltf_buffer& b) {
+    return b.uri == nullptr || std::strncmp(b.uri, "data:", 5) != 0 || b.size <= std::strlen(b.uri);
+  });
+  if (!embeddedFit || cgltf_load_buffers(&options, data, path) != cgltf_result_success) {
     spdlog::error("glTF: failed to load buffers for '{}'", name);
     cgltf_free(data);
     return;

@@ -172,6 +172,9 @@ TEST(GltfBrokenData, PrimitivesWithoutReadableDataAreSkipped) {
       {"16-bit indices at an odd byte offset",
        head + R"(, "indices": 1}]}], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 2, "type": "VEC3"},
          {"bufferView": 1, "byteOffset": 1, "componentType": 5123, "count": 1, "type": "SCALAR"}], )" + view + data + "}"},
+      {"an embedded buffer declaring far more bytes than its text holds",
+       head + R"(}]}], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 2, "type": "VEC3"}], )" + view +
+           R"("buffers": [{"byteLength": 9223372036854775807, "uri": "data:application/octet-stream;base64,AAAA"}]})"},
       {"positions at an odd byte offset",
        head + R"(}]}], "accessors": [{"bufferView": 0, "byteOffset": 1, "componentType": 5126, "count": 2, "type": "VEC3"}], )" +
            view + data + "}"},
