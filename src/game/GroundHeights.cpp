@@ -11,14 +11,26 @@ namespace {
 constexpr float kPixelMax = 65535.0f;
 }
 
+namespace {
+/// World coordinate of a possibly fractional pixel index on an axis of `size`
+/// pixels. A map one pixel across has nothing to spread over the axis: its
+/// pixel stands in the middle (dividing by size - 1 would make it NaN).
+float axisToWorld(float index, int size) {
+  return size > 1 ? -kWorldHalfExtent + kWorldExtent * index / float(size - 1) : 0.0f;
+}
+} // namespace
+
 glm::vec3 mapPixelToWorld(float column, float row, int width, int height) {
-  return {-kWorldHalfExtent + kWorldExtent * column / float(width - 1), 0.0f,
-          -kWorldHalfExtent + kWorldExtent * row / float(height - 1)};
+  return {axisToWorld(column, width), 0.0f, axisToWorld(row, height)};
 }
 
 int nearestMapPixel(float world, int size) {
   const float index = std::round((world + kWorldHalfExtent) / kWorldExtent * float(size - 1));
-  // Clamp as a float first: a point far off the map must not overflow the int.
+  // Clamp as a float first: a point far off the map must not overflow the int,
+  // and a NaN, which no comparison clamps, must not reach the conversion.
+  if (std::isnan(index)) {
+    return 0;
+  }
   return static_cast<int>(std::clamp(index, 0.0f, float(size - 1)));
 }
 

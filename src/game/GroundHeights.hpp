@@ -26,11 +26,11 @@ struct TextureFile;
 ovra::rhi::TextureFile loadPropMap();
 
 /// World position (y = 0) of a possibly fractional map pixel (column, row) on
-/// a map of width x height pixels.
+/// a map of width x height pixels; on a side of one pixel it is the middle.
 glm::vec3 mapPixelToWorld(float column, float row, int width, int height);
 
 /// The nearest pixel index (halves away from zero) of a world coordinate on an
-/// axis of `size` pixels, clamped into the map.
+/// axis of `size` pixels, clamped into the map; 0 for a NaN.
 int nearestMapPixel(float world, int size);
 
 class GroundHeights {

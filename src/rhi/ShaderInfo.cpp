@@ -1,10 +1,10 @@
 #include "rhi/ShaderInfo.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -21,9 +21,22 @@ constexpr std::array<std::string_view, 8> kHlslMarkers = {"SV_Position", "SV_Tar
                                                           ": SV_",       ": POSITION", ": NORMAL", ": COLOR0"};
 constexpr const char* kEntryPoint = "main";
 
-const std::regex& versionDirective() {
-  static const std::regex pattern(R"(#version\s+\d{3})", std::regex::ECMAScript);
-  return pattern;
+/// Whether "#version", at least one blank and three digits appear anywhere
+/// in the source. A plain scan: the standard regex matcher recurses once per
+/// character of a run of blanks and overflows the stack on a long one.
+bool hasVersionDirective(std::string_view source) {
+  constexpr std::string_view kDirective = "#version";
+  constexpr std::string_view kBlanks = " \t\n\v\f\r";
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  for (size_t at = source.find(kDirective); at != std::string_view::npos; at = source.find(kDirective, at + 1)) {
+    const size_t blanksStart = at + kDirective.size();
+    const size_t digits = std::min(source.find_first_not_of(kBlanks, blanksStart), source.size());
+    if (digits > blanksStart && digits + 3 <= source.size() && isDigit(source[digits]) &&
+        isDigit(source[digits + 1]) && isDigit(source[digits + 2])) {
+      return true;
+    }
+  }
+  return false;
 }
 
 template <typename T, void (*Release)(T*)> struct ShadercDeleter {
@@ -44,7 +57,7 @@ shaderc_source_language detectShaderLanguage(std::string_view filePath, std::str
   if (extension == kHlslExtension) {
     return shaderc_source_language_hlsl;
   }
-  if (std::regex_search(source.begin(), source.end(), versionDirective())) {
+  if (hasVersionDirective(source)) {
     return shaderc_source_language_glsl;
   }
   for (const std::string_view marker : kHlslMarkers) {

@@ -28,7 +28,9 @@ std::expected<TextureFile, std::string> TextureFile::read(const std::filesystem:
   } else {
     file.pixels.reset(stbi_load(narrow.c_str(), &file.width, &file.height, &file.channels, desiredChannels));
   }
-  if (!file.pixels) {
+  // Some formats (BMP) decode a header of zero width into an empty image;
+  // nothing downstream has a use for one without pixels.
+  if (!file.pixels || file.width <= 0 || file.height <= 0) {
     return std::unexpected(fmt::format("Failed to load texture file: {}", narrow));
   }
   file.pixelChannels = desiredChannels == 0 ? file.channels : desiredChannels;

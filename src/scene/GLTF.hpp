@@ -3,8 +3,11 @@
 // flattened into model space, and every named node's world matrix is kept
 // so callers can find attachment points (the car's wheels).
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +27,10 @@ struct NodeFilter {
 class glTF : public Geometry {
 public:
   explicit glTF(const std::filesystem::path& path, NodeFilter filter = {});
+  /// The same from a .gltf or .glb file's bytes already in memory; `name`
+  /// names the model in messages. Data in memory has no folder, so only
+  /// embedded buffers (data: URIs, the .glb binary chunk) load.
+  glTF(std::span<const std::uint8_t> bytes, std::string_view name, NodeFilter filter = {});
 
   /// World matrix of the first node with that name, identity if none.
   glm::mat4 getNodeTransform(const std::string& name) const;

@@ -6,6 +6,7 @@
 
 #include "game/Checkpoints.hpp"
 #include "game/GroundHeights.hpp"
+#include "game/Trees.hpp"
 #include "scene/Geometry.hpp"
 
 namespace {
@@ -78,6 +79,8 @@ TEST(GroundHeightsTest, NearestPixelRoundsHalvesAwayAndClampsAtTheEdges) {
       {0.0f, 0.0f, 48.0f},       // row 0.5 rounds up: (1, 1)
       {-500.0f, -500.0f, 0.0f},  // off the map: clamped to the corner
       {1e9f, 1e9f, 60.0f},
+      {NAN, NAN, 0.0f},          // no comparison clamps a NaN: it takes pixel 0
+      {NAN, 155.0f, 36.0f},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(ground.heightAt(c.x, c.z), c.metres, 1e-4f) << c.x << ", " << c.z;
@@ -92,6 +95,35 @@ TEST(GroundHeightsTest, CheckpointsOfAMapOfAnotherSizeUseTheSameWorldMapping) {
   placeOnGround(checkpoints, ground);
   ASSERT_EQ(checkpoints.size(), 1u);
   EXPECT_NEAR(checkpoints[0].position.y, 200.0f / 65535.0f * 60.0f, 1e-5f);
+}
+
+TEST(GroundHeightsTest, ASideOfOnePixelPutsItsPropsOnTheMiddleLine) {
+  // Its pixels once sat at 0 / 0 = NaN metres, and the ground under a NaN
+  // was read far outside the heightmap.
+  struct Case {
+    int width, height, column, row;
+    float x, z;
+  };
+  const Case cases[] = {
+      {1, 3, 0, 2, 0.0f, 155.0f},
+      {3, 1, 0, 0, -155.0f, 0.0f},
+      {1, 1, 0, 0, 0.0f, 0.0f},
+  };
+  const GroundHeights ground({6553, 13107, 19660, 26214}, 2, 2);
+  for (const Case& c : cases) {
+    PropPicture map{c.width, c.height};
+    map.paint(c.column, c.row, 255, 0, 4);
+    auto checkpoints = findCheckpoints(map.rgb, map.width, map.height);
+    map.paint(c.column, c.row, 0, 255, 0);
+    auto trees = findTrees(map.rgb, map.width, map.height);
+    placeOnGround(checkpoints, ground);
+    placeOnGround(trees, ground);
+    ASSERT_EQ(checkpoints.size(), 1u);
+    ASSERT_EQ(trees.size(), 1u);
+    const glm::vec3 expected(c.x, ground.heightAt(c.x, c.z), c.z);
+    EXPECT_EQ(checkpoints[0].position, expected) << c.width << " x " << c.height;
+    EXPECT_EQ(trees[0].position, expected) << c.width << " x " << c.height;
+  }
 }
 
 TEST(CheckpointCollection, ReachIsInclusiveAndOneCheckpointPerFrame) {

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -117,6 +118,98 @@ TEST_F(GltfLoading, UnreadableFilesGiveAnEmptyGeometry) {
     EXPECT_TRUE(model.vertices.empty()) << name;
     EXPECT_TRUE(model.indices.empty()) << name;
   }
+}
+
+TEST_F(GltfLoading, BytesInMemoryLoadLikeTheFile) {
+  const std::string text = fixture();
+  const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const glTF fromFile(path("model.gltf"), NodeFilter{.exclude = {"hub"}});
+  const glTF fromMemory(bytes, "in-memory", NodeFilter{.exclude = {"hub"}});
+  EXPECT_EQ(fromMemory.name, "in-memory");
+  ASSERT_EQ(fromMemory.vertices.size(), fromFile.vertices.size());
+  for (size_t i = 0; i < fromFile.vertices.size(); ++i) {
+    EXPECT_EQ(fromMemory.vertices[i].position, fromFile.vertices[i].position) << i;
+  }
+  EXPECT_EQ(fromMemory.indices, fromFile.indices);
+  EXPECT_EQ(fromMemory.nodeTransforms, fromFile.nodeTransforms);
+
+  // In memory there is no folder to find an external buffer in, even one
+  // that exists beside the working directory's files.
+  std::string external = text;
+  external.replace(external.find("data:application"), 5, "model.gltf#");
+  const glTF withoutBuffer(std::span(reinterpret_cast<const uint8_t*>(external.data()), external.size()), "external");
+  EXPECT_TRUE(withoutBuffer.vertices.empty());
+  EXPECT_TRUE(glTF(std::span<const uint8_t>(), "empty").vertices.empty());
+}
+
+TEST(GltfBrokenData, PrimitivesWithoutReadableDataAreSkipped) {
+  // Each file parses and validates, but its one primitive asks for far more
+  // vertices or indices than it has bytes for, or for misaligned floats:
+  // loading once tried to reserve gigabytes, read past the buffer after the
+  // validator's size sum wrapped, or loaded floats from odd addresses.
+  const std::string head = R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+    "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes": {"POSITION": 0})";
+  // One triangle's positions (36 bytes of zeros) and three byte indices.
+  const std::string data = R"("buffers": [{"byteLength": 40, "uri": "data:application/octet-stream;base64,)" +
+                           std::string(52, 'A') + "AAAAAA==\"}]";
+  const std::string view = R"("bufferViews": [{"buffer": 0, "byteLength": 36, "byteStride": 16}, {"buffer": 0, "byteOffset": 36, "byteLength": 3}],)";
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"positions without a buffer view",
+       head + R"(}]}], "accessors": [{"componentType": 5126, "count": 1000000000, "type": "VEC3"}]})"},
+      {"indices without a buffer view",
+       head + R"(, "indices": 1}]}], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 2, "type": "VEC3"},
+         {"componentType": 5125, "count": 1000000000, "type": "SCALAR"}], )" + view + data + "}"},
+      {"a buffer with no data behind its length",
+       head + R"(}]}], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 100000000, "type": "VEC3"}],
+         "bufferViews": [{"buffer": 0, "byteLength": 1200000000}], "buffers": [{"byteLength": 1200000000}]})"},
+      {"a count whose size sum wraps (2^60 + 1 elements of stride 16)",
+       head + R"(}]}], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 1152921504606846977, "type": "VEC3"}], )" +
+           view + data + "}"},
+      {"16-bit indices at an odd byte offset",
+       head + R"(, "indices": 1}]}], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 2, "type": "VEC3"},
+         {"bufferView": 1, "byteOffset": 1, "componentType": 5123, "count": 1, "type": "SCALAR"}], )" + view + data + "}"},
+      {"an embedded buffer declaring far more bytes than its text holds",
+       head + R"(}]}], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 2, "type": "VEC3"}], )" + view +
+           R"("buffers": [{"byteLength": 9223372036854775807, "uri": "data:application/octet-stream;base64,AAAA"}]})"},
+      {"positions at an odd byte offset",
+       head + R"(}]}], "accessors": [{"bufferView": 0, "byteOffset": 1, "componentType": 5126, "count": 2, "type": "VEC3"}], )" +
+           view + data + "}"},
+  };
+  for (const Case& c : cases) {
+    const glTF model(std::span(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size()), "broken");
+    EXPECT_TRUE(model.vertices.empty()) << c.what;
+    EXPECT_TRUE(model.indices.empty()) << c.what;
+  }
+  // The same data with honest counts loads.
+  const std::string honest = head + R"(, "indices": 1}]}], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 2, "type": "VEC3"},
+      {"bufferView": 1, "componentType": 5121, "count": 3, "type": "SCALAR"}], )" + view + data + "}";
+  const glTF model(std::span(reinterpret_cast<const uint8_t*>(honest.data()), honest.size()), "honest");
+  EXPECT_EQ(model.vertices.size(), 2u);
+  EXPECT_EQ(model.indices.size(), 3u);
+}
+
+TEST(GltfBrokenData, ADeepNodeChainIsWalkedWithoutRecursion) {
+  // 25000 nested nodes once overflowed the stack of the recursive walk. The
+  // deepest node carries the mesh; every level moves it up by one.
+  constexpr int kDepth = 25000;
+  std::string nodes;
+  for (int i = 0; i + 1 < kDepth; ++i) {
+    nodes += R"({"translation": [0, 1, 0], "children": [)" + std::to_string(i + 1) + "]},";
+  }
+  nodes += R"({"name": "deepest", "mesh": 0})";
+  const std::string file = R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [)" + nodes +
+                           R"(], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+    "accessors": [{"bufferView": 0, "componentType": 5126, "count": 1, "type": "VEC3"}],
+    "bufferViews": [{"buffer": 0, "byteLength": 12}],
+    "buffers": [{"byteLength": 12, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}]})";
+  const glTF model(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()), "deep");
+  ASSERT_EQ(model.vertices.size(), 1u);
+  EXPECT_EQ(model.vertices[0].position, glm::vec3(0, kDepth - 1, 0));
+  EXPECT_EQ(model.getNodeTransform("deepest")[3], glm::vec4(0, kDepth - 1, 0, 1));
 }
 
 TEST(Cube, SizesAndLayout) {

@@ -1,3 +1,5 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "rhi/ShaderInfo.hpp"
@@ -27,6 +29,9 @@ TEST(ShaderLanguage, ExtensionThenVersionThenHlslMarkers) {
   };
   constexpr auto glsl = shaderc_source_language_glsl;
   constexpr auto hlsl = shaderc_source_language_hlsl;
+  // A megabyte of blanks after the directive once overflowed the stack.
+  const std::string longBlanks = "#version" + std::string(1 << 20, ' ') + "460";
+  const std::string longBlanksNoDigits = "#version" + std::string(1 << 20, '\n') + "x : NORMAL";
   const Case cases[] = {
       // The extension decides without looking at the text.
       {"assets/shaders/terrain.vert.glsl", "float4 main() : SV_Position", glsl},
@@ -41,6 +46,12 @@ TEST(ShaderLanguage, ExtensionThenVersionThenHlslMarkers) {
       {"shaders/sky.vert", "float4 c : COLOR0;", hlsl},
       {"shaders/sky.vert", "void main() {}", glsl},
       {"shaders.glsl/sky", "float4 main() : SV_Position", hlsl}, // a dot in a folder is no extension
+      {"shaders/sky.vert", "#version450\n: NORMAL", hlsl},       // no blank: no directive
+      {"shaders/sky.vert", "#version\r\n\v\f460", glsl},          // every kind of blank
+      {"shaders/sky.vert", "#version x : NORMAL\n#version 460", glsl}, // a later directive counts
+      {"shaders/sky.vert", "float4 c : COLOR0; // #version ", hlsl},   // cut off at the end
+      {"shaders/sky.vert", longBlanks, glsl},
+      {"shaders/sky.vert", longBlanksNoDigits, hlsl},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(detectShaderLanguage(c.path, c.source), c.language) << c.path << " / " << c.source;

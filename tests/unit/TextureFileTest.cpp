@@ -75,6 +75,14 @@ TEST_F(TextureFileTest, MissingAndUndecodableFilesAreFatal) {
               "Failed to load texture file: .*corrupt\\.png");
   EXPECT_EXIT(TextureFile::load16(corrupt, 1), ::testing::ExitedWithCode(1),
               "Failed to load texture file: .*corrupt\\.png");
+
+  // A BMP header of width 0 and height 4 with no pixels: stb_image decodes it
+  // into an empty image, which the heightmap once indexed past its end.
+  constexpr std::array<char, 54> kZeroWidthBmp = {
+      'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 24};
+  const auto empty = mDir.write("empty.png", std::string_view(kZeroWidthBmp.data(), kZeroWidthBmp.size()));
+  EXPECT_EXIT(TextureFile::load(empty, 3), ::testing::ExitedWithCode(1), "Failed to load texture file: .*empty\\.png");
+  EXPECT_FALSE(TextureFile::read(empty, 1, 16).has_value());
 }
 
 TEST_F(TextureFileTest, ReadReturnsTheMessageInsteadOfStopping) {
