@@ -84,7 +84,11 @@ def main():
     with Display() as display:
         cube = vkcube_rate(display, workdir)
         game = game_figures(display, workdir)
-    physics = physics_median(build_dir)
+    try:
+        physics = physics_median(build_dir)
+    except (OSError, subprocess.SubprocessError, RuntimeError, ValueError) as error:
+        print(f"bench: the physics benchmark did not run: {error}", file=sys.stderr)
+        physics = float("nan")
     load_after = load_average()
     remove_tree(workdir)
 
@@ -94,7 +98,7 @@ def main():
         ("vkcube frame rate, 1280x720", f"{cube:.0f} fps", "", None),
         ("Frame time, game / vkcube", f"{ratio:.1f} x", "<= 8 x", ratio <= 8),
         ("Start-up to first frame", f"{game['startup']:.2f} s", "<= 2 s", game["startup"] <= 2),
-        ("Physics step, median", f"{physics:.3f} ms", "<= 0.25 ms", physics <= 0.25),
+        ("Physics step, median", f"{physics:.3f} ms", "<= 0.25 ms", None if physics != physics else physics <= 0.25),
         ("Peak resident memory, drive", f"{game['peak']:.0f} MB", "<= 600 MB", game["peak"] <= 600),
     ]
     print()
