@@ -151,6 +151,18 @@ std::vector<uint32_t> compileToSpirv(const ShaderInfo& info, const std::string& 
   return std::move(*code);
 }
 
+// shaderc sets up glslang's process-wide state, above all its tables of
+// built-in functions and variables, when the first compiler of the process is
+// created, and tears it down when the last one is released. Every file gets
+// its own compiler, so without a compiler that outlives them all the tables
+// were parsed again for every shader: most of the start-up time. One idle
+// compiler held until the process ends keeps them; no shader output is kept.
+namespace {
+void keepCompilerLibraryLoaded() {
+  static const Compiler idle(shaderc_compiler_initialize());
+}
+} // namespace
+
 std::vector<CompiledShader> compileShaders(const std::vector<ShaderInfo>& shaders, const Device* device) {
   if (device == nullptr) {
     fatal("Device is null");
@@ -159,6 +171,7 @@ std::vector<CompiledShader> compileShaders(const std::vector<ShaderInfo>& shader
   // compilers are independent objects); their outcomes are then taken in
   // order, so the first failing stage is the one reported, as if compiled
   // one after another.
+  keepCompilerLibraryLoaded();
   std::vector<std::expected<std::vector<uint32_t>, std::string>> codes(shaders.size());
   const auto compileOne = [&](size_t i) {
     const ShaderInfo& info = shaders[i];

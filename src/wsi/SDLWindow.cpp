@@ -18,7 +18,14 @@ SDLWindow::SDLWindow(const ApplicationDescription& description) {
   if (!SDL_Init(kInitFlags)) {
     // SDL's own reason goes first, on its own line, for whoever reads the log.
     spdlog::error("SDL_Init: {}", SDL_GetError());
-    fatal("Failed to initialize windowing system.");
+    // The game plays no sound: an audio device that cannot be opened (seen
+    // now and then on machines without a sound server) must not keep it from
+    // starting. Without video there is no game.
+    if (!SDL_Init(SDL_INIT_VIDEO)) {
+      spdlog::error("SDL_Init (video only): {}", SDL_GetError());
+      fatal("Failed to initialize windowing system.");
+    }
+    spdlog::warn("Running without the audio subsystem.");
   }
   mNativeWindow = SDL_CreateWindow(description.title.data(), static_cast<int>(description.width),
                                    static_cast<int>(description.height), kWindowFlags);

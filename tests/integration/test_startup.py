@@ -55,6 +55,18 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertRegex(game.output, r"\[critical\] Failed to initialize windowing system\.")
 
+    def test_no_audio_device_still_plays(self):
+        # The game makes no sound; an audio driver that cannot start must not
+        # stop it. SDL is pointed at a driver that does not exist.
+        with Game(self.display, extra_env={"SDL_AUDIO_DRIVER": "no-such-driver"}) as game:
+            game.wait_for_window()
+            game.wait_until_drawn()
+            status = game.quit()
+        self.assertEqual(status, 0, game.output)
+        self.assertIn("[warning] Running without the audio subsystem.", game.output)
+        self.assertRegex(game.output, r"\[error\] SDL_Init: .+")
+        self.assertEqual(game.validation_messages(), [])
+
     def test_missing_font_is_fatal(self):
         workdir = scratch_assets(remove={"assets/fonts/GeistMono-Regular.ttf"})
         try:
