@@ -203,6 +203,9 @@ class Game:
         if validation:
             env["VK_INSTANCE_LAYERS"] = "VK_LAYER_KHRONOS_validation"
         env.update(extra_env or {})
+        # Set for the sanitizer build: libraries that the game alone preloads.
+        if os.environ.get("TARVIK_SANITIZER_PRELOAD"):
+            env["LD_PRELOAD"] = os.environ["TARVIK_SANITIZER_PRELOAD"]
         self.log_file = tempfile.TemporaryFile()
         self.process = subprocess.Popen([str(PROGRAM)], cwd=self.workdir, env=env,
                                         stdout=self.log_file, stderr=subprocess.STDOUT)
