@@ -3,7 +3,9 @@
 The game is started from the build directory (or from a scratch directory with
 an altered assets tree) under the Khronos validation layer, driven with
 xdotool and photographed with ImageMagick. Every test gets the game's output,
-its exit status and the validation messages found in it.
+its exit status and the validation messages found in it. When the program is
+a sanitizer build, any report of AddressSanitizer, LeakSanitizer or
+UndefinedBehaviorSanitizer in its output fails the test.
 """
 
 import ctypes
@@ -21,6 +23,9 @@ PROGRAM = BUILD_DIR / "tarvik-dash"
 WINDOW_TITLE = "Tarvik Dash"
 VALIDATION_PATTERN = re.compile(r"Validation (Error|Warning)|VUID-")
 ANSI_PATTERN = re.compile(r"\x1b\[[0-9;]*m")
+# The first line of a sanitizer report: a memory error or leak, or undefined
+# behaviour ("file.cpp:12:5: runtime error: ...").
+SANITIZER_PATTERN = re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:")
 
 
 def plain(text):
@@ -179,6 +184,14 @@ def send_delete_window(display_name, window):
         x11.XCloseDisplay(dpy)
 
 
+def check_sanitizer_output(output):
+    """Fails with the report when the output holds one from a sanitizer."""
+    found = SANITIZER_PATTERN.search(output)
+    if found:
+        start = output.rfind("\n", 0, found.start()) + 1
+        raise AssertionError("sanitizer report in the game's output:\n" + output[start:])
+
+
 class Game:
     """One run of the program. Use as a context manager; `finish` collects the
     output once the process has ended."""
@@ -190,6 +203,9 @@ class Game:
         if validation:
             env["VK_INSTANCE_LAYERS"] = "VK_LAYER_KHRONOS_validation"
         env.update(extra_env or {})
+        # Set for the sanitizer build: libraries that the game alone preloads.
+        if os.environ.get("TARVIK_SANITIZER_PRELOAD"):
+            env["LD_PRELOAD"] = os.environ["TARVIK_SANITIZER_PRELOAD"]
         self.log_file = tempfile.TemporaryFile()
         self.process = subprocess.Popen([str(PROGRAM)], cwd=self.workdir, env=env,
                                         stdout=self.log_file, stderr=subprocess.STDOUT)
@@ -318,6 +334,7 @@ class Game:
             raise
         finally:
             self.output = self.read_output()
+        check_sanitizer_output(self.output)
         return self.status
 
     def validation_messages(self):
