@@ -22,8 +22,12 @@ tarvik_enter() {
                    HOME=/root LANG=C.UTF-8 "TERM=${TERM:-dumb}")
     local name
     # The compiler cache lives beside the roots, so it survives a root rebuild
-    # and is shared by every clone and worktree on this machine.
-    pass+=(CCACHE_DIR=/var/cache/ccache CCACHE_BASEDIR=/work CCACHE_NOHASHDIR=true)
+    # and is shared by every clone and worktree on this machine: paths inside
+    # the repository are hashed relative to the build folder, wherever the
+    # clone lies.
+    local basedir=$workdir
+    [ "$basedir" != / ] || basedir=/work
+    pass+=(CCACHE_DIR=/var/cache/ccache "CCACHE_BASEDIR=$basedir" CCACHE_NOHASHDIR=true)
     for name in $(compgen -e); do
         case "$name" in
             DISPLAY|CI|VK_*|MESA_*|LP_*|TARVIK_*|CTEST_*|ASAN_*|UBSAN_*|LSAN_*|GTEST_*|SPDLOG_*)
