@@ -36,8 +36,6 @@ constexpr glm::vec3 kStarColour{1.0f, 0.93f, 0.25f};
 
 constexpr vk::Format kColorFormat = vk::Format::eB8G8R8A8Unorm;
 constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
-constexpr vk::ColorComponentFlags kWriteAll = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
-                                              vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA;
 
 /// Both pipelines' push block: the model matrix and a colour; the star's
 /// colour carries its spin angle in w.
@@ -177,22 +175,13 @@ void Checkpoints::createCylinder() {
 }
 
 void Checkpoints::createCylinderPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDescriptor) {
-  // Plain alpha blending for colour; the target's alpha accumulates coverage.
-  const vk::PipelineColorBlendAttachmentState blend{.blendEnable = VK_TRUE,
-                                                    .srcColorBlendFactor = vk::BlendFactor::eSrcAlpha,
-                                                    .dstColorBlendFactor = vk::BlendFactor::eOneMinusSrcAlpha,
-                                                    .colorBlendOp = vk::BlendOp::eAdd,
-                                                    .srcAlphaBlendFactor = vk::BlendFactor::eOne,
-                                                    .dstAlphaBlendFactor = vk::BlendFactor::eOneMinusSrcAlpha,
-                                                    .alphaBlendOp = vk::BlendOp::eAdd,
-                                                    .colorWriteMask = kWriteAll};
   rhi::PipelineBuilder builder;
   builder.addDescriptor(0, sceneDescriptor)
       .addPushConstantRange(kPushRange)
       .addVertexBinding<Vertex>(0)
       .addShader({.filePath = "assets/shaders/checkpoint.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
       .addShader({.filePath = "assets/shaders/checkpoint.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, blend)
+      .addColorAttachment(kColorFormat, rhi::kAlphaBlend)
       .setDepthFormat(kDepthFormat)
       .configure([](rhi::GraphicsPipelineState& state) {
         // Both walls of the tube show, and the beam never hides what is drawn after it.
@@ -214,21 +203,13 @@ void Checkpoints::loadStar() {
 }
 
 void Checkpoints::createStarPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDescriptor) {
-  const vk::PipelineColorBlendAttachmentState opaque{.blendEnable = VK_FALSE,
-                                                     .srcColorBlendFactor = vk::BlendFactor::eOne,
-                                                     .dstColorBlendFactor = vk::BlendFactor::eZero,
-                                                     .colorBlendOp = vk::BlendOp::eAdd,
-                                                     .srcAlphaBlendFactor = vk::BlendFactor::eOne,
-                                                     .dstAlphaBlendFactor = vk::BlendFactor::eZero,
-                                                     .alphaBlendOp = vk::BlendOp::eAdd,
-                                                     .colorWriteMask = kWriteAll};
   rhi::PipelineBuilder builder;
   builder.addDescriptor(0, sceneDescriptor)
       .addPushConstantRange(kPushRange)
       .addVertexBinding<Vertex>(0)
       .addShader({.filePath = "assets/shaders/star.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
       .addShader({.filePath = "assets/shaders/star.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, opaque)
+      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
       .setDepthFormat(kDepthFormat)
       .configure([](rhi::GraphicsPipelineState& state) { state.rasterization.cullMode = vk::CullModeFlagBits::eNone; })
       .setName("StarPipeline");

@@ -46,10 +46,6 @@ Exhaust::~Exhaust() {
 }
 
 void Exhaust::createPipeline(std::shared_ptr<rhi::Descriptor> sceneDescriptor) {
-  const vk::PipelineColorBlendAttachmentState noBlend{
-      .blendEnable = VK_FALSE,
-      .colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
-                        vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA};
   rhi::PipelineBuilder builder;
   builder.setName("ExhaustPipeline")
       .addDescriptor(0, std::move(sceneDescriptor))
@@ -60,7 +56,7 @@ void Exhaust::createPipeline(std::shared_ptr<rhi::Descriptor> sceneDescriptor) {
       .addVertexBinding<glm::mat4>(1)
       .addShader({.filePath = "assets/shaders/exhaust.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
       .addShader({.filePath = "assets/shaders/exhaust.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, noBlend)
+      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
       .setDepthFormat(kDepthFormat)
       .configure([](rhi::GraphicsPipelineState& state) { state.rasterization.cullMode = vk::CullModeFlagBits::eNone; });
   mExhaustPipeline = builder.build(mContext->getDevice());

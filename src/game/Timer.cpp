@@ -30,8 +30,6 @@ constexpr double kNanosecondsPerSecond = 1e9;
 
 constexpr vk::Format kColorFormat = vk::Format::eB8G8R8A8Unorm;
 constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
-constexpr vk::ColorComponentFlags kWriteAll = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
-                                              vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA;
 constexpr vk::PushConstantRange kPushRange{
     .stageFlags = vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
     .offset = 0,
@@ -143,21 +141,13 @@ void Timer::createQuads() {
 }
 
 void Timer::createTextPipeline() {
-  const vk::PipelineColorBlendAttachmentState blend{.blendEnable = VK_TRUE,
-                                                    .srcColorBlendFactor = vk::BlendFactor::eSrcAlpha,
-                                                    .dstColorBlendFactor = vk::BlendFactor::eOneMinusSrcAlpha,
-                                                    .colorBlendOp = vk::BlendOp::eAdd,
-                                                    .srcAlphaBlendFactor = vk::BlendFactor::eOne,
-                                                    .dstAlphaBlendFactor = vk::BlendFactor::eOneMinusSrcAlpha,
-                                                    .alphaBlendOp = vk::BlendOp::eAdd,
-                                                    .colorWriteMask = kWriteAll};
   rhi::PipelineBuilder builder;
   builder.addDescriptor(0, textDescriptor)
       .addPushConstantRange(kPushRange)
       .addVertexBinding<Vertex>(0)
       .addShader({.filePath = "assets/shaders/text.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
       .addShader({.filePath = "assets/shaders/text.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, blend)
+      .addColorAttachment(kColorFormat, rhi::kAlphaBlend)
       .setDepthFormat(kDepthFormat)
       .configure([](rhi::GraphicsPipelineState& state) {
         // An overlay: always on top, whatever the world drew.
@@ -170,20 +160,12 @@ void Timer::createTextPipeline() {
 }
 
 void Timer::createWireframePipeline() {
-  const vk::PipelineColorBlendAttachmentState opaque{.blendEnable = VK_FALSE,
-                                                     .srcColorBlendFactor = vk::BlendFactor::eOne,
-                                                     .dstColorBlendFactor = vk::BlendFactor::eZero,
-                                                     .colorBlendOp = vk::BlendOp::eAdd,
-                                                     .srcAlphaBlendFactor = vk::BlendFactor::eOne,
-                                                     .dstAlphaBlendFactor = vk::BlendFactor::eZero,
-                                                     .alphaBlendOp = vk::BlendOp::eAdd,
-                                                     .colorWriteMask = kWriteAll};
   rhi::PipelineBuilder builder;
   builder.addPushConstantRange(kPushRange)
       .addVertexBinding<Vertex>(0)
       .addShader({.filePath = "assets/shaders/text.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
       .addShader({.filePath = "assets/shaders/text_wire.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, opaque)
+      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
       .setDepthFormat(kDepthFormat)
       .configure([](rhi::GraphicsPipelineState& state) {
         state.rasterization.polygonMode = vk::PolygonMode::eLine;

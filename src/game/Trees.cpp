@@ -236,16 +236,6 @@ void Trees::createInstanceBuffer() {
 }
 
 void Trees::createPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDescriptor) {
-  const vk::PipelineColorBlendAttachmentState opaque{
-      .blendEnable = VK_FALSE,
-      .srcColorBlendFactor = vk::BlendFactor::eOne,
-      .dstColorBlendFactor = vk::BlendFactor::eZero,
-      .colorBlendOp = vk::BlendOp::eAdd,
-      .srcAlphaBlendFactor = vk::BlendFactor::eOne,
-      .dstAlphaBlendFactor = vk::BlendFactor::eZero,
-      .alphaBlendOp = vk::BlendOp::eAdd,
-      .colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
-                        vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA};
   rhi::PipelineBuilder builder;
   builder.addDescriptor(0, sceneDescriptor)
       .addDescriptor(1, textureDescriptor)
@@ -256,7 +246,7 @@ void Trees::createPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDescript
       .addVertexBinding<glm::mat4>(1)
       .addShader({.filePath = "assets/shaders/tree.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
       .addShader({.filePath = "assets/shaders/phong.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, opaque)
+      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
       .setDepthFormat(kDepthFormat)
       .configure([](rhi::GraphicsPipelineState& state) { state.rasterization.cullMode = vk::CullModeFlagBits::eNone; })
       .setName("TreePipeline");

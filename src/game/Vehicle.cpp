@@ -111,10 +111,6 @@ void Vehicle::createTextureDescriptor() {
 }
 
 void Vehicle::createPipeline(std::shared_ptr<rhi::Descriptor> sceneDescriptor) {
-  const vk::PipelineColorBlendAttachmentState noBlend{
-      .blendEnable = VK_FALSE,
-      .colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
-                        vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA};
   rhi::PipelineBuilder builder;
   builder.setName("VehiclePipeline")
       .addDescriptor(0, std::move(sceneDescriptor))
@@ -125,7 +121,7 @@ void Vehicle::createPipeline(std::shared_ptr<rhi::Descriptor> sceneDescriptor) {
       .addVertexBinding<Vertex>(0)
       .addShader({.filePath = "assets/shaders/phong.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
       .addShader({.filePath = "assets/shaders/phong.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, noBlend)
+      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
       .setDepthFormat(kDepthFormat);
   pipeline = builder.build(mContext->getDevice());
 }

@@ -9,6 +9,29 @@
 
 namespace ovra::rhi {
 
+/// Colour attachment blend states the pipelines share: every channel written,
+/// either replacing what is there or blended over it by the source alpha.
+inline constexpr vk::ColorComponentFlags kWriteAllComponents =
+    vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG | vk::ColorComponentFlagBits::eB |
+    vk::ColorComponentFlagBits::eA;
+inline constexpr vk::PipelineColorBlendAttachmentState kOpaqueBlend{.blendEnable = VK_FALSE,
+                                                                   .srcColorBlendFactor = vk::BlendFactor::eOne,
+                                                                   .dstColorBlendFactor = vk::BlendFactor::eZero,
+                                                                   .colorBlendOp = vk::BlendOp::eAdd,
+                                                                   .srcAlphaBlendFactor = vk::BlendFactor::eOne,
+                                                                   .dstAlphaBlendFactor = vk::BlendFactor::eZero,
+                                                                   .alphaBlendOp = vk::BlendOp::eAdd,
+                                                                   .colorWriteMask = kWriteAllComponents};
+inline constexpr vk::PipelineColorBlendAttachmentState kAlphaBlend{
+    .blendEnable = VK_TRUE,
+    .srcColorBlendFactor = vk::BlendFactor::eSrcAlpha,
+    .dstColorBlendFactor = vk::BlendFactor::eOneMinusSrcAlpha,
+    .colorBlendOp = vk::BlendOp::eAdd,
+    .srcAlphaBlendFactor = vk::BlendFactor::eOne,
+    .dstAlphaBlendFactor = vk::BlendFactor::eOneMinusSrcAlpha,
+    .alphaBlendOp = vk::BlendOp::eAdd,
+    .colorWriteMask = kWriteAllComponents};
+
 struct GraphicsPipelineState {
   vk::PipelineInputAssemblyStateCreateInfo inputAssembly{.topology = vk::PrimitiveTopology::eTriangleList,
                                                          .primitiveRestartEnable = VK_FALSE};

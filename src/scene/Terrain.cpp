@@ -208,10 +208,6 @@ void Terrain::createDescriptor() {
 }
 
 std::shared_ptr<rhi::Pipeline> Terrain::buildPipeline(const char* name, bool wireframe) const {
-  const vk::PipelineColorBlendAttachmentState noBlend{
-      .blendEnable = VK_FALSE,
-      .colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
-                        vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA};
   rhi::PipelineBuilder builder;
   builder.setName(name)
       .addShader({.filePath = "assets/shaders/terrain.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
@@ -223,7 +219,7 @@ std::shared_ptr<rhi::Pipeline> Terrain::buildPipeline(const char* name, bool wir
       .addDescriptor(1, descriptor)
       .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eFragment, .offset = 0, .size = sizeof(int32_t)})
       .addVertexBinding<Vertex>(0)
-      .addColorAttachment(kColorFormat, noBlend)
+      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
       .setDepthFormat(kDepthFormat)
       .configure([wireframe](rhi::GraphicsPipelineState& state) {
         state.inputAssembly.topology = vk::PrimitiveTopology::ePatchList;

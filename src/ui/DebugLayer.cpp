@@ -139,16 +139,6 @@ void DebugLayer::createDebugPipeline() {
 void DebugLayer::createWireframePipeline() { mWireframePipeline = buildPipeline("DebugWireframePipeline", true); }
 
 std::shared_ptr<rhi::Pipeline> DebugLayer::buildPipeline(const char* name, bool wireframe) const {
-  const vk::PipelineColorBlendAttachmentState opaque{
-      .blendEnable = VK_FALSE,
-      .srcColorBlendFactor = vk::BlendFactor::eOne,
-      .dstColorBlendFactor = vk::BlendFactor::eZero,
-      .colorBlendOp = vk::BlendOp::eAdd,
-      .srcAlphaBlendFactor = vk::BlendFactor::eOne,
-      .dstAlphaBlendFactor = vk::BlendFactor::eZero,
-      .alphaBlendOp = vk::BlendOp::eAdd,
-      .colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
-                        vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA};
   rhi::PipelineBuilder builder;
   builder.addDescriptor(0, mScene->getDescriptor())
       .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
@@ -157,7 +147,7 @@ std::shared_ptr<rhi::Pipeline> DebugLayer::buildPipeline(const char* name, bool 
       .addVertexBinding<Vertex>(0)
       .addShader({.filePath = "assets/shaders/debug.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
       .addShader({.filePath = "assets/shaders/debug.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, opaque)
+      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
       .setDepthFormat(kDepthFormat);
   if (wireframe) {
     builder.configure(
