@@ -48,6 +48,21 @@ def wait_for_first_frame(game, path, timeout=180):
     raise TimeoutError("the game drew no frame")
 
 
+def clock_moves(game, reference, path, threshold=0.04, timeout=60):
+    """The largest share of changed clock pixels seen against the reference
+    shot, polling until it passes the threshold: a build with the sanitizers
+    and the validation layer may draw less than a frame a second, so the
+    picture a fixed wait later can still show the first hundredths."""
+    deadline = time.monotonic() + timeout
+    largest = 0.0
+    while time.monotonic() < deadline:
+        time.sleep(0.5)
+        largest = max(largest, changed_share(reference, game.screenshot(path)))
+        if largest > threshold:
+            break
+    return largest
+
+
 class CourseTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -65,8 +80,7 @@ class CourseTest(unittest.TestCase):
             time.sleep(0.5)
             still = game.screenshot(SHOT_DIR / "course-still.png")
             game.key("Up")
-            time.sleep(2)
-            after = game.screenshot(SHOT_DIR / "course-after.png")
+            running = clock_moves(game, before, SHOT_DIR / "course-after.png")
             status = game.quit(timeout=180)
         self.assertEqual(status, 0, game.output)
         self.assertEqual(game.validation_messages(), [])
@@ -76,7 +90,7 @@ class CourseTest(unittest.TestCase):
         # pass may draw a few scenery edges across the glyphs, so a small
         # share of changed pixels is allowed while the clock stands.
         self.assertLess(changed_share(before, still), 0.02)
-        self.assertGreater(changed_share(before, after), 0.04)
+        self.assertGreater(running, 0.04)
 
 
 if __name__ == "__main__":
