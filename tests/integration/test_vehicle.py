@@ -7,6 +7,10 @@ import unittest
 from harness import BUILD_DIR, Display, Game
 
 SHOTS = BUILD_DIR / "screenshots"
+# Mean absolute differences: below STILL the parked car's picture only shows
+# its exhaust moving; above MOVED the camera has followed the car elsewhere.
+STILL = 0.004
+MOVED = 0.01
 
 
 def difference(first, second):
@@ -31,17 +35,47 @@ class VehicleTest(unittest.TestCase):
             game.wait_for_window()
             self.assertTrue(game.wait_for_log("Using PhysicalDevice"))
             self.assertTrue(game.wait_for_log("Vehicle texture loaded from disk: "))
-            time.sleep(4)  # the car drops onto the terrain and settles
-            before = game.screenshot(SHOTS / "vehicle-before.png")
-            game.hold("Up", 3)
-            after = game.screenshot(SHOTS / "vehicle-after.png")
+            game.wait_until_drawn()
+            # The car drops onto the terrain and settles; only then can a change
+            # of the picture be put down to driving.
+            before, still = self.wait_until_still(game)
+            game.key_down("Up")
+            try:
+                after, moved = self.wait_for_change(game, before)
+            finally:
+                game.key_up("Up")
             status = game.quit()
         self.assertEqual(status, 0, game.output)
         self.assertEqual(game.validation_messages(), [])
         self.assertRegex(game.output, r"\[info\] Vehicle texture loaded from disk: \d+x\d+ \(\d channels\)")
         # The camera follows the car over new ground, so much of the picture changes.
-        self.assertGreater(difference(before, after), 0.01)
+        self.assertLess(still, STILL)
+        self.assertGreater(moved, MOVED, after)
 
+    def wait_until_still(self, game, period=2, timeout=180):
+        """A screenshot that differs by less than STILL from one taken `period`
+        seconds earlier, and that difference. The game draws at least a frame
+        in that time even in the sanitizer build."""
+        previous = game.screenshot(SHOTS / "vehicle-settling.png")
+        deadline = time.monotonic() + timeout
+        while True:
+            time.sleep(period)
+            current = game.screenshot(SHOTS / "vehicle-before.png")
+            change = difference(previous, current)
+            if change < STILL or time.monotonic() > deadline:
+                return current, change
+            previous = game.screenshot(SHOTS / "vehicle-settling.png")
+
+    def wait_for_change(self, game, reference, timeout=120):
+        """Screenshots until one differs from the reference by more than MOVED
+        (or the time is up): the last one and its difference."""
+        deadline = time.monotonic() + timeout
+        while True:
+            time.sleep(0.5)
+            current = game.screenshot(SHOTS / "vehicle-after.png")
+            change = difference(reference, current)
+            if change > MOVED or time.monotonic() > deadline:
+                return current, change
 
 if __name__ == "__main__":
     unittest.main()
