@@ -4,6 +4,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "rhi/GraphicsPipelineState.hpp"
 #include "rhi/PipelineBuilder.hpp"
 #include "rhi/Sampler.hpp"
 #include "rhi/Upload.hpp"
@@ -18,16 +19,6 @@ using Rgba = std::array<uint8_t, 4>;
 constexpr uint32_t kSize = 64;
 constexpr vk::Format kColorFormat = vk::Format::eR8G8B8A8Unorm;
 constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
-constexpr vk::PipelineColorBlendAttachmentState kOpaque{
-    .blendEnable = VK_FALSE,
-    .srcColorBlendFactor = vk::BlendFactor::eOne,
-    .dstColorBlendFactor = vk::BlendFactor::eZero,
-    .colorBlendOp = vk::BlendOp::eAdd,
-    .srcAlphaBlendFactor = vk::BlendFactor::eOne,
-    .dstAlphaBlendFactor = vk::BlendFactor::eZero,
-    .alphaBlendOp = vk::BlendOp::eAdd,
-    .colorWriteMask = vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
-                      vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA};
 constexpr ImageState kColorWritten{vk::ImageLayout::eColorAttachmentOptimal,
                                    vk::AccessFlagBits2::eColorAttachmentWrite,
                                    vk::PipelineStageFlagBits2::eColorAttachmentOutput};
@@ -199,7 +190,7 @@ TEST_F(PipelineTest, TriangleIsDrawnWithItsDescriptorsAndPushConstants) {
       .addVertexBinding<glm::mat4>(1)
       .addShader({vert, vk::ShaderStageFlagBits::eVertex, "main"})
       .addShader({frag, vk::ShaderStageFlagBits::eFragment, "main"})
-      .addColorAttachment(kColorFormat, kOpaque)
+      .addColorAttachment(kColorFormat, kOpaqueBlend)
       .setDepthFormat(kDepthFormat)
       .setName("TrianglePipeline");
   const std::unique_ptr<Pipeline> pipeline = builder.build(device());
@@ -243,7 +234,7 @@ TEST_F(PipelineTest, TessellatedPatchesDrawWhenControlPointsAreSet) {
       .addShader(
           {shader("patch.tese.glsl", test::shaders::kPatchTese), vk::ShaderStageFlagBits::eTessellationEvaluation})
       .addShader({shader("solid.frag.glsl", test::shaders::kSolidFrag), vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, kOpaque)
+      .addColorAttachment(kColorFormat, kOpaqueBlend)
       .setDepthFormat(kDepthFormat)
       .configure([](GraphicsPipelineState& state) {
         state.inputAssembly.topology = vk::PrimitiveTopology::ePatchList;
@@ -301,7 +292,7 @@ TEST_F(PipelineTest, LaterDescriptorReplacesTheSetAndBadRangeIsFatal) {
       .addVertexBinding<Vertex>(0)
       .addShader({shader("patch.vert.glsl", test::shaders::kPatchVert), vk::ShaderStageFlagBits::eVertex})
       .addShader({shader("solid.frag.glsl", test::shaders::kSolidFrag), vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, kOpaque)
+      .addColorAttachment(kColorFormat, kOpaqueBlend)
       .setDepthFormat(kDepthFormat)
       .setName("ReplacedPipeline");
   const auto pipeline = builder.build(device());

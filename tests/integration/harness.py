@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 from pathlib import Path
 
 BUILD_DIR = Path(os.environ.get("TARVIK_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
@@ -66,6 +67,18 @@ class Display:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class DisplayTestCase(unittest.TestCase):
+    """Tests of one class share a private display, started once for them."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
 
 
 def scratch_assets(remove=(), replace=None):
@@ -140,6 +153,15 @@ def changed_pixels(first, second, fuzz="10%"):
     if result.returncode not in (0, 1):  # 2: the images could not be compared (different sizes)
         raise RuntimeError(f"compare {first} {second}: {result.stderr.strip()}")
     return int(float(result.stderr.split()[0]))
+
+
+def box_colour(path, box):
+    """Mean colour of a box (x, y, width, height) of an image as 8-bit RGB."""
+    x, y, width, height = box
+    out = subprocess.run(["convert", str(path), "-crop", f"{width}x{height}+{x}+{y}", "-resize", "1x1!",
+                          "-format", "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]", "info:"],
+                         capture_output=True, text=True, check=True, timeout=60).stdout
+    return tuple(int(v) for v in out.split())
 
 
 def image_size(path):

@@ -15,7 +15,7 @@ import unittest
 import zlib
 from dataclasses import dataclass, field
 
-from harness import BUILD_DIR, Display, Game, remove_tree, scratch_assets
+from harness import BUILD_DIR, DisplayTestCase, Game, remove_tree, scratch_assets
 
 ASSETS = BUILD_DIR / "assets"
 FONT = "assets/fonts/GeistMono-Regular.ttf"
@@ -193,15 +193,7 @@ def fallback_cases():
     ]
 
 
-class BadAssetsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
-
+class BadAssetsTest(DisplayTestCase):
     def run_case(self, case):
         workdir = scratch_assets(remove=case.remove, replace=case.replace)
         try:

@@ -7,7 +7,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import BUILD_DIR, Display, Game, remove_tree, scratch_assets
+from harness import BUILD_DIR, Display, DisplayTestCase, Game, remove_tree, scratch_assets
 
 SHOT_DIR = Path(os.environ.get("TARVIK_SHOT_DIR", BUILD_DIR / "test-screens"))
 
@@ -63,15 +63,7 @@ def clock_moves(game, reference, path, threshold=0.04, timeout=60):
     return largest
 
 
-class CourseTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
-
+class CourseTest(DisplayTestCase):
     def test_clock_starts_on_first_key_press(self):
         with Game(self.display) as game:
             game.wait_for_window()
@@ -91,10 +83,6 @@ class CourseTest(unittest.TestCase):
         # share of changed pixels is allowed while the clock stands.
         self.assertLess(changed_share(before, still), 0.02)
         self.assertGreater(running, 0.04)
-
-
-if __name__ == "__main__":
-    unittest.main()
 
 
 class OneCheckpointCourseTest(unittest.TestCase):
@@ -119,3 +107,7 @@ class OneCheckpointCourseTest(unittest.TestCase):
         self.assertEqual(status, 0, game.output)
         self.assertEqual(game.output.count("All checkpoints collected!"), 1)
         self.assertEqual(game.validation_messages(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

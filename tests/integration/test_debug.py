@@ -10,7 +10,7 @@ import subprocess
 import time
 import unittest
 
-from harness import BUILD_DIR, Display, Game, remove_tree, scratch_assets
+from harness import BUILD_DIR, DisplayTestCase, Game, remove_tree, scratch_assets
 
 SHOTS = BUILD_DIR / "screenshots" / "debug"
 # Where the "Depth" button of "Debug Render Options" sits on first use (the
@@ -82,15 +82,7 @@ def depth_button_hovered(path):
     return share(path, DEPTH_BUTTON_BOX, hovered_blue) > 0.3
 
 
-class DebugLayerTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
-
+class DebugLayerTest(DisplayTestCase):
     def wait_for(self, game, name, expected, timeout=180):
         """Screenshots until one shows what `expected` looks for; it stays as
         SHOTS/name. Fails with the last one otherwise."""

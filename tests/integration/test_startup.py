@@ -3,20 +3,12 @@
 import re
 import unittest
 
-from harness import Display, Game, remove_tree, scratch_assets
+from harness import DisplayTestCase, Game, remove_tree, scratch_assets
 
 LOG_LINE = re.compile(r"^\[\d\d:\d\d:\d\d\.\d{3}\] \[(\w+)\] (.*)$")
 
 
-class StartupTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
-
+class StartupTest(DisplayTestCase):
     def test_window_opens_and_escape_quits_cleanly(self):
         with Game(self.display) as game:
             game.wait_for_window()

@@ -1,35 +1,19 @@
 """The terrain under the sky, and the fatal messages for its missing files."""
 
-import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
-from harness import Display, Game, remove_tree, scratch_assets
+from harness import DisplayTestCase, Game, box_colour, remove_tree, scratch_assets
 
 SKY = (26, 38, 51)  # the clear colour (0.1, 0.15, 0.2) as 8-bit
 
 
-def pixel_rows(path, rows):
-    """Mean colour of the given image rows, via ImageMagick."""
-    result = []
-    for row in rows:
-        out = subprocess.run(["convert", str(path), "-crop", f"1280x1+0+{row}", "-resize", "1x1!",
-                              "-format", "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]", "info:"],
-                             capture_output=True, text=True, check=True).stdout
-        result.append(tuple(int(v) for v in out.split()))
-    return result
-
-
-class TerrainTest(unittest.TestCase):
+class TerrainTest(DisplayTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display = Display()
+        super().setUpClass()
         cls.artefacts = Path(tempfile.gettempdir()) / "tarvik-test-artefacts"
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
 
     def test_terrain_is_drawn_below_the_sky(self):
         with Game(self.display) as game:
@@ -42,7 +26,7 @@ class TerrainTest(unittest.TestCase):
         self.assertEqual(status, 0, game.output)
         self.assertEqual(game.validation_messages(), [])
         # The ground fills the lower half: neither the clear colour nor black.
-        for colour in pixel_rows(shot, [500, 600, 700]):
+        for colour in (box_colour(shot, (0, row, 1280, 1)) for row in (500, 600, 700)):
             self.assertGreater(max(abs(a - b) for a, b in zip(colour, SKY)), 20, f"sky colour at the bottom: {colour}")
             self.assertGreater(sum(colour), 60, f"nothing drawn at the bottom: {colour}")
 

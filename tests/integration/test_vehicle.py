@@ -4,7 +4,7 @@ import subprocess
 import time
 import unittest
 
-from harness import BUILD_DIR, Display, Game
+from harness import BUILD_DIR, DisplayTestCase, Game
 
 SHOTS = BUILD_DIR / "screenshots"
 # Mean absolute differences: below STILL the parked car's picture only shows
@@ -21,15 +21,7 @@ def difference(first, second):
     return float(result.stderr.split("(")[1].split(")")[0])
 
 
-class VehicleTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
-
+class VehicleTest(DisplayTestCase):
     def test_holding_up_drives_the_car(self):
         with Game(self.display) as game:
             game.wait_for_window()

@@ -2,13 +2,12 @@
 builds a new swapchain, draws again and goes on; a resize request leaves the
 fixed-size window and its picture whole."""
 
-import subprocess
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
-from harness import Display, Game, WindowManager, changed_pixels, image_size
+from harness import DisplayTestCase, Game, WindowManager, box_colour, changed_pixels, image_size
 
 PAUSED = "Paused application loop."
 RESUMED = "Resuming application loop."
@@ -18,26 +17,21 @@ SIZE = (1280, 720)
 def quadrant_colours(path):
     """Mean colour of each quarter of a window picture."""
     width, height = image_size(path)
-    colours = []
-    for x, y in ((0, 0), (width // 2, 0), (0, height // 2), (width // 2, height // 2)):
-        out = subprocess.run(["convert", str(path), "-crop", f"{width // 2}x{height // 2}+{x}+{y}", "-resize", "1x1!",
-                              "-format", "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]", "info:"],
-                             capture_output=True, text=True, check=True, timeout=60).stdout
-        colours.append(tuple(int(v) for v in out.split()))
-    return colours
+    return [box_colour(path, (x, y, width // 2, height // 2))
+            for x, y in ((0, 0), (width // 2, 0), (0, height // 2), (width // 2, height // 2))]
 
 
-class WindowTest(unittest.TestCase):
+class WindowTest(DisplayTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display = Display()
+        super().setUpClass()
         cls.window_manager = WindowManager(cls.display)
         cls.artefacts = Path(tempfile.gettempdir()) / "tarvik-test-artefacts"
 
     @classmethod
     def tearDownClass(cls):
         cls.window_manager.close()
-        cls.display.close()
+        super().tearDownClass()
 
     def wait_for_count(self, game, text, count, timeout=120):
         deadline = time.monotonic() + timeout
