@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/ApplicationDescription.hpp"
-#include "app/FixedStep.hpp"
+#include "base/FixedStep.hpp"
 #include "app/ILayer.hpp"
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "scene/Scene.hpp"
 #include "ui/ImGuiPass.hpp"

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "app/Application.hpp"
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "game/GameLayer.hpp"
 #include "rhi/Extensions.hpp"
 #include "scene/OrbitCamera.hpp"

@@ -1,6 +1,6 @@
 #include "game/EdgeDetect.hpp"
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "rhi/Descriptor.hpp"
 #include "rhi/Image.hpp"
 #include "rhi/Pipeline.hpp"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "game/PhongPushConstants.hpp"
 #include "game/Vehicle.hpp"
 #include "rhi/Buffer.hpp"

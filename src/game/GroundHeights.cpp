@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "rhi/TextureFile.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "game/Checkpoints.hpp"
 #include "rhi/Descriptor.hpp"
 #include "rhi/Image.hpp"

@@ -12,7 +12,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/vec4.hpp>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "game/GroundHeights.hpp"
 #include "physics/Layers.hpp"
 #include "physics/Physics.hpp"

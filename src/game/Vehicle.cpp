@@ -3,7 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "game/PhongPushConstants.hpp"
 #include "physics/Physics.hpp"
 #include "rhi/Descriptor.hpp"

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 
 namespace ovra::rhi {
 

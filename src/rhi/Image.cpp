@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <vulkan/vk_enum_string_helper.h>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 
 namespace ovra::rhi {
 

@@ -1,6 +1,6 @@
 #include "rhi/Pipeline.hpp"
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 
 namespace ovra::rhi {
 

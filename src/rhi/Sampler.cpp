@@ -1,6 +1,6 @@
 #include "rhi/Sampler.hpp"
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 
 namespace ovra::rhi {
 

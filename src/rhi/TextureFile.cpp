@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -1,6 +1,6 @@
 #include "rhi/Upload.hpp"
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "rhi/Descriptor.hpp"
 #include "rhi/Sampler.hpp"
 #include "rhi/VulkanContext.hpp"

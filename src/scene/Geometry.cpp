@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "rhi/Buffer.hpp"
 #include "rhi/VulkanContext.hpp"
 

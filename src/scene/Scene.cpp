@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "rhi/Buffer.hpp"
 #include "rhi/Descriptor.hpp"
 #include "rhi/Image.hpp"

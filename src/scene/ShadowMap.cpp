@@ -5,7 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "rhi/Buffer.hpp"
 #include "rhi/Descriptor.hpp"
 #include "rhi/Image.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "physics/TerrainPhysics.hpp"
 #include "rhi/Buffer.hpp"
 #include "rhi/Descriptor.hpp"

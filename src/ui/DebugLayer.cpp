@@ -9,7 +9,7 @@
 #include <imgui.h>
 
 #include "app/Application.hpp"
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "game/EdgeDetect.hpp"
 #include "rhi/Image.hpp"
 #include "rhi/Pipeline.hpp"

@@ -10,7 +10,7 @@
 #include <imgui_impl_sdl3.h>
 #include <imgui_impl_vulkan.h>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 #include "wsi/SDLWindow.hpp"
 
 namespace ovra {

@@ -3,7 +3,7 @@
 #include <SDL3/SDL_vulkan.h>
 #include <fmt/format.h>
 
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 
 namespace ovra::wsi {
 

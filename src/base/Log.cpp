@@ -1,4 +1,4 @@
-#include "app/Log.hpp"
+#include "base/Log.hpp"
 
 namespace ovra {
 

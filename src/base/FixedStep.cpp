@@ -1,4 +1,4 @@
-#include "app/FixedStep.hpp"
+#include "base/FixedStep.hpp"
 
 #include <algorithm>
 
