@@ -4,8 +4,9 @@
 
 #include <imgui.h>
 
+#include "rhi/Image.hpp"
 #include "ui/DebugLayer.hpp"
-#include "wsi/SDLWindow.hpp"
+
 
 namespace ovra {
 
@@ -20,13 +21,15 @@ int64_t nowNanoseconds() {
 
 Application::Application(ApplicationDescription description) {
   gApplication = this;
-  mWindow = std::make_shared<wsi::SDLWindow>(description);
+  mWindow = std::make_shared<wsi::SDLWindow>(
+      wsi::WindowDescription{.width = description.width, .height = description.height, .title = description.title});
   mVulkanContext = rhi::VulkanContext::create({mWindow, description.configureDeviceExtensions});
-  auto pass = ImGuiPass::create({mWindow, mVulkanContext.get()});
+  auto pass = ImGuiPass::create({mWindow.get(), mVulkanContext.get()});
   if (!pass) {
     fatal("Failed to initialize ImGui: {}", errorText(pass.error()));
   }
   mImGuiPass = std::move(*pass);
+  mImGuiPass->keepSettings(mSettings);
 }
 
 Application::~Application() {
@@ -121,25 +124,36 @@ void Application::frame(float rawDt) {
   }
   if (mScene) {
     mScene->update(dt, current);
-    mScene->renderShadows(current);
   }
-  // The debug renderer replaces the game's frame; updates and shadows go on.
-  if (mDebugLayer != nullptr && mDebugLayer->isDebugRendererEnabled()) {
-    mDebugLayer->render(current);
-  } else {
-    for (const auto& layer : mLayers) {
-      layer->render(current);
+  recordFrame(current);
+  mVulkanContext->endFrame(current);
+}
+
+// The frame, in the order the GPU runs it: the sun's shadow cascades, the main
+// pass (the game's world, or the debug renderer's view in its place), the
+// post pass over it (outlines), the developer UI, and the hand-over of the
+// swapchain image to presentation.
+void Application::recordFrame(const rhi::Frame& frame) {
+  if (mScene) {
+    mScene->renderShadows(frame);
+  }
+  // The debug renderer's view takes the place of the game's.
+  const bool debugView = mDebugLayer != nullptr && mDebugLayer->isDebugRendererEnabled();
+  const auto draws = [&](const ILayer& layer) { return !debugView || &layer == mDebugLayer; };
+  for (const auto& layer : mLayers) {
+    if (draws(*layer)) {
+      layer->render(frame);
     }
   }
-  mImGuiPass->render(current, [this] { drawHud(); });
+  for (const auto& layer : mLayers) {
+    if (draws(*layer)) {
+      layer->renderPostPass(frame);
+    }
+  }
+  mImGuiPass->render(frame, [this] { drawHud(); });
 
   rhi::Swapchain* swapchain = mVulkanContext->getSwapchain();
-  const vk::ImageMemoryBarrier2 barrier = swapchain->transitionImage(current.imageIndex, rhi::kPresentState);
-  vk::DependencyInfo dependency{};
-  dependency.imageMemoryBarrierCount = 1;
-  dependency.pImageMemoryBarriers = &barrier;
-  current.commandBuffer.pipelineBarrier2(dependency);
-  mVulkanContext->endFrame(current);
+  rhi::recordBarrier(frame.commandBuffer, swapchain->transitionImage(frame.imageIndex, rhi::kPresentState));
 }
 
 void Application::drawHud() {

@@ -1,19 +1,20 @@
 #pragma once
 // The framework's top object and the program's only loop: it polls and
-// routes window events, advances time in fixed and variable steps, lets the
-// layers record the frame, draws the developer UI and presents.
+// routes window events, advances time in fixed and variable steps, records
+// the frame in its fixed order (see recordFrame) and presents.
 
 #include <memory>
 #include <vector>
 
 #include "app/ApplicationDescription.hpp"
-#include "base/FixedStep.hpp"
 #include "app/ILayer.hpp"
+#include "ui/ImGuiPass.hpp"
+#include "base/Settings.hpp"
+#include "base/FixedStep.hpp"
 #include "base/Log.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "scene/Scene.hpp"
-#include "ui/ImGuiPass.hpp"
-#include "wsi/IWindow.hpp"
+#include "wsi/SDLWindow.hpp"
 
 namespace ovra {
 
@@ -32,9 +33,8 @@ public:
   void setScene(std::unique_ptr<Scene> scene) { mScene = std::move(scene); }
   Scene* getScene() const { return mScene.get(); }
   const std::shared_ptr<rhi::VulkanContext>& getVulkanContext() const { return mVulkanContext; }
-  const std::shared_ptr<rhi::IWindow>& getWindow() const { return mWindow; }
-  const std::vector<std::unique_ptr<ILayer>>& getLayers() const { return mLayers; }
-  bool isImGuiVisible() const { return mImGuiVisible; }
+  /// What the layers share: tuned in the options window, kept in "imgui.ini".
+  Settings& getSettings() { return mSettings; }
 
   template <typename T> T& registerLayer() {
     for (const auto& layer : mLayers) {
@@ -51,6 +51,7 @@ public:
 private:
   void handleEvent(const SDL_Event& event);
   void frame(float dt);
+  void recordFrame(const rhi::Frame& frame);
   void drawHud();
 
   bool mRunning = false;
@@ -61,8 +62,9 @@ private:
   std::vector<std::unique_ptr<ILayer>> mLayers;
   std::unique_ptr<ImGuiPass> mImGuiPass;
   std::shared_ptr<rhi::VulkanContext> mVulkanContext;
-  std::shared_ptr<rhi::IWindow> mWindow;
+  std::shared_ptr<wsi::SDLWindow> mWindow;
   FixedStepAccumulator mAccumulator;
+  Settings mSettings;
 };
 
 } // namespace ovra

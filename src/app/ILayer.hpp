@@ -1,5 +1,7 @@
 #pragma once
-// Everything the application drives each frame.
+// Everything the application drives each frame. A layer takes events, steps
+// its simulation, records its part of the main pass and of the post pass over
+// it, and draws its windows of the developer UI.
 
 #include <SDL3/SDL_events.h>
 
@@ -13,7 +15,10 @@ public:
   virtual void onEvent(const SDL_Event& event) = 0;
   virtual void fixedUpdate(float /*dt*/) {}
   virtual void update(float /*dt*/) {}
+  /// Records the layer's main pass into the swapchain image.
   virtual void render(const rhi::Frame& frame) = 0;
+  /// Records what is drawn over the finished main pass (the outlines).
+  virtual void renderPostPass(const rhi::Frame& /*frame*/) {}
   virtual void renderImGui() {}
 };
 

@@ -3,6 +3,8 @@
 // the colours the log lines use for error texts, device names and yes/no.
 
 #include <cstdlib>
+#include <expected>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -24,6 +26,14 @@ template <typename... Args>
   spdlog::critical(format, std::forward<Args>(args)...);
   spdlog::default_logger()->flush();
   std::exit(1);
+}
+
+/// The value of a fallible set-up step, or the fatal line with its error.
+template <typename T> T orFatal(std::expected<T, std::string> result) {
+  if (!result) {
+    fatal("{}", errorText(result.error()));
+  }
+  return std::move(*result);
 }
 
 /// Sets the default logger's pattern; called once at start-up.

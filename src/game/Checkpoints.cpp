@@ -15,6 +15,7 @@
 #include "rhi/VulkanContext.hpp"
 #include "scene/GLTF.hpp"
 #include "scene/Geometry.hpp"
+#include "scene/MeshPipeline.hpp"
 
 using namespace ovra;
 
@@ -34,8 +35,6 @@ constexpr glm::vec3 kStarOffset{0.0f, 4.0f, 0.0f};
 constexpr float kStarScale = 3.0f;
 constexpr glm::vec3 kStarColour{1.0f, 0.93f, 0.25f};
 
-constexpr vk::Format kColorFormat = vk::Format::eB8G8R8A8Unorm;
-constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
 
 /// Both pipelines' push block: the model matrix and a colour; the star's
 /// colour carries its spin angle in w.
@@ -44,10 +43,6 @@ struct CheckpointPush {
   glm::vec4 colour;
 };
 static_assert(sizeof(CheckpointPush) == 80);
-constexpr vk::PushConstantRange kPushRange{
-    .stageFlags = vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
-    .offset = 0,
-    .size = sizeof(CheckpointPush)};
 } // namespace
 
 std::vector<Checkpoint> findCheckpoints(std::span<const uint8_t> rgb, int width, int height) {
@@ -130,11 +125,11 @@ Geometry makeCheckpointCylinder() {
 
 Checkpoints::Checkpoints(GameObjectInfo info, std::shared_ptr<rhi::VulkanContext> vulkanContext,
                          const std::shared_ptr<rhi::Descriptor>& sceneDescriptor)
-    : GameObject(std::move(info)), context(std::move(vulkanContext)) {
+    : GameObject(std::move(info)), mContext(std::move(vulkanContext)) {
   readPropMap();
   sampleHeights();
-  spinAngles.assign(checkpoints.size(), 0.0f);
-  collectedCount = 0;
+  mSpinAngles.assign(mCheckpoints.size(), 0.0f);
+  mCollectedCount = 0;
   createCylinder();
   createCylinderPipeline(sceneDescriptor);
   loadStar();
@@ -142,128 +137,121 @@ Checkpoints::Checkpoints(GameObjectInfo info, std::shared_ptr<rhi::VulkanContext
 }
 
 Checkpoints::~Checkpoints() {
-  starPipeline.reset();
-  star.reset();
-  cylinderPipeline.reset();
-  cylinder.reset();
-  context.reset();
+  mStarPipeline.reset();
+  mStar.reset();
+  mCylinderPipeline.reset();
+  mCylinder.reset();
+  mContext.reset();
 }
 
 void Checkpoints::readPropMap() {
   const rhi::TextureFile file = loadPropMap();
   const std::span<const uint8_t> rgb(static_cast<const uint8_t*>(file.pixels.get()), file.byteSize());
-  checkpoints = findCheckpoints(rgb, file.width, file.height);
-  if (checkpoints.empty()) {
+  mCheckpoints = findCheckpoints(rgb, file.width, file.height);
+  if (mCheckpoints.empty()) {
     spdlog::warn("props.png contained no checkpoint pixels (R=255, G=0)");
   }
 }
 
 void Checkpoints::sampleHeights() {
-  if (checkpoints.empty()) {
+  if (mCheckpoints.empty()) {
     return;
   }
   const auto ground = GroundHeights::load(kHeightmapPath);
   if (!ground) {
     fatal("Failed to load heightmap for checkpoint sampling: {}", errorText(kHeightmapPath));
   }
-  placeOnGround(checkpoints, *ground);
+  placeOnGround(mCheckpoints, *ground);
 }
 
 void Checkpoints::createCylinder() {
-  cylinder = std::make_unique<Geometry>(makeCheckpointCylinder());
-  cylinder->init(context.get());
+  mCylinder = std::make_unique<Geometry>(makeCheckpointCylinder());
+  mCylinder->init(mContext.get());
 }
 
 void Checkpoints::createCylinderPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDescriptor) {
-  rhi::PipelineBuilder builder;
-  builder.addDescriptor(0, sceneDescriptor)
-      .addPushConstantRange(kPushRange)
-      .addVertexBinding<Vertex>(0)
-      .addShader({.filePath = "assets/shaders/checkpoint.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
-      .addShader({.filePath = "assets/shaders/checkpoint.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, rhi::kAlphaBlend)
-      .setDepthFormat(kDepthFormat)
-      .configure([](rhi::GraphicsPipelineState& state) {
+  rhi::PipelineBuilder builder = meshPipeline(*mContext, {.name = "CheckpointPipeline",
+                                                        .vertexShader = "assets/shaders/checkpoint.vert.glsl",
+                                                        .fragmentShader = "assets/shaders/checkpoint.frag.glsl",
+                                                        .sceneDescriptor = sceneDescriptor,
+                                                        .pushConstantSize = sizeof(CheckpointPush),
+                                                        .blend = rhi::kAlphaBlend});
+  builder.configure([](rhi::GraphicsPipelineState& state) {
         // Both walls of the tube show, and the beam never hides what is drawn after it.
         state.rasterization.cullMode = vk::CullModeFlagBits::eNone;
         state.depthStencil.depthWriteEnable = VK_FALSE;
-      })
-      .setName("CheckpointPipeline");
-  cylinderPipeline = builder.build(context->getDevice());
+      });
+  mCylinderPipeline = builder.build(mContext->getDevice());
 }
 
 void Checkpoints::loadStar() {
   auto model = std::make_unique<glTF>(kStarPath, NodeFilter{});
   if (model->vertices.empty()) {
-    spdlog::error("Star glTF loaded no geometry from '{}'", kStarPath);
+    spdlog::error("Star glTF loaded no mGeometry from '{}'", kStarPath);
     return;
   }
-  model->init(context.get());
-  star = std::move(model);
+  model->init(mContext.get());
+  mStar = std::move(model);
 }
 
 void Checkpoints::createStarPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDescriptor) {
-  rhi::PipelineBuilder builder;
-  builder.addDescriptor(0, sceneDescriptor)
-      .addPushConstantRange(kPushRange)
-      .addVertexBinding<Vertex>(0)
-      .addShader({.filePath = "assets/shaders/star.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
-      .addShader({.filePath = "assets/shaders/star.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
-      .setDepthFormat(kDepthFormat)
-      .configure([](rhi::GraphicsPipelineState& state) { state.rasterization.cullMode = vk::CullModeFlagBits::eNone; })
-      .setName("StarPipeline");
-  starPipeline = builder.build(context->getDevice());
+  rhi::PipelineBuilder builder = meshPipeline(*mContext, {.name = "StarPipeline",
+                                                        .vertexShader = "assets/shaders/mStar.vert.glsl",
+                                                        .fragmentShader = "assets/shaders/mStar.frag.glsl",
+                                                        .sceneDescriptor = sceneDescriptor,
+                                                        .pushConstantSize = sizeof(CheckpointPush)});
+  builder.configure([](rhi::GraphicsPipelineState& state) { state.rasterization.cullMode = vk::CullModeFlagBits::eNone; });
+  mStarPipeline = builder.build(mContext->getDevice());
 }
 
 void Checkpoints::update(float dt, const rhi::Frame&) {
-  if (checkpoints.empty()) {
+  if (mCheckpoints.empty()) {
     return;
   }
-  const glm::vec3 vehicle = vehiclePositionProvider ? vehiclePositionProvider() : glm::vec3(0.0f);
-  const uint64_t before = collectedCount;
-  collectedCount = collectNext(checkpoints, collectedCount, vehicle);
-  if (collectedCount != before && collectedCount == checkpoints.size()) {
-    spdlog::info("All checkpoints collected!");
+  const glm::vec3 vehicle = mVehiclePositionProvider ? mVehiclePositionProvider() : glm::vec3(0.0f);
+  const uint64_t before = mCollectedCount;
+  mCollectedCount = collectNext(mCheckpoints, mCollectedCount, vehicle);
+  if (mCollectedCount != before && mCollectedCount == mCheckpoints.size()) {
+    spdlog::info("All mCheckpoints collected!");
   }
-  if (collectedCount < checkpoints.size()) {
-    const glm::vec3 offset = vehicle - checkpoints[collectedCount].position;
-    spinAngles[collectedCount] += spinRate(glm::dot(offset, offset)) * dt;
+  if (mCollectedCount < mCheckpoints.size()) {
+    const glm::vec3 offset = vehicle - mCheckpoints[mCollectedCount].position;
+    mSpinAngles[mCollectedCount] += spinRate(glm::dot(offset, offset)) * dt;
   }
 }
 
 glm::mat4 Checkpoints::beamMatrix() const {
-  return glm::scale(glm::translate(glm::mat4(1.0f), checkpoints[collectedCount].position), kBeamScale);
+  return glm::scale(glm::translate(glm::mat4(1.0f), mCheckpoints[mCollectedCount].position), kBeamScale);
 }
 
 glm::mat4 Checkpoints::starMatrix() const {
-  return glm::scale(glm::translate(glm::mat4(1.0f), checkpoints[collectedCount].position + kStarOffset),
+  return glm::scale(glm::translate(glm::mat4(1.0f), mCheckpoints[mCollectedCount].position + kStarOffset),
                     glm::vec3(kStarScale));
 }
 
 void Checkpoints::render(const rhi::Frame& frame) {
-  if (collectedCount >= checkpoints.size()) {
+  if (mCollectedCount >= mCheckpoints.size()) {
     return;
   }
   const vk::CommandBuffer cmd = frame.commandBuffer;
-  if (cylinderPipeline && cylinder) {
+  if (mCylinderPipeline && mCylinder) {
     const CheckpointPush push{beamMatrix(), kBeamColour};
-    cylinderPipeline->bind(frame, cmd);
-    cylinderPipeline->pushConstants(&push, cmd);
-    cylinder->draw(frame);
+    mCylinderPipeline->bind(frame, cmd);
+    mCylinderPipeline->pushConstants(&push, cmd);
+    mCylinder->draw(frame);
   }
-  if (starPipeline && star) {
-    const CheckpointPush push{starMatrix(), glm::vec4(kStarColour, spinAngles[collectedCount])};
-    starPipeline->bind(frame, cmd);
-    starPipeline->pushConstants(&push, cmd);
-    star->draw(frame);
+  if (mStarPipeline && mStar) {
+    const CheckpointPush push{starMatrix(), glm::vec4(kStarColour, mSpinAngles[mCollectedCount])};
+    mStarPipeline->bind(frame, cmd);
+    mStarPipeline->pushConstants(&push, cmd);
+    mStar->draw(frame);
   }
 }
 
 void Checkpoints::collectDebugDraws(std::vector<DebugDraw>& draws) {
-  if (collectedCount >= checkpoints.size()) {
+  if (mCollectedCount >= mCheckpoints.size()) {
     return;
   }
-  draws.push_back({beamMatrix(), cylinder.get()});
-  draws.push_back({starMatrix(), star.get()});
+  draws.push_back({beamMatrix(), mCylinder.get()});
+  draws.push_back({starMatrix(), mStar.get()});
 }

@@ -63,14 +63,14 @@ public:
   void renderShadow(const ovra::rhi::Frame&, ovra::rhi::Pipeline&, const glm::mat4&) override {}
   void collectDebugDraws(std::vector<ovra::DebugDraw>& draws) override;
 
-  uint64_t getCheckpointCount() const { return checkpoints.size(); }
-  uint64_t getCollectedCount() const { return collectedCount; }
-  const std::vector<Checkpoint>& getCheckpoints() const { return checkpoints; }
-  const std::vector<float>& getSpinAngles() const { return spinAngles; }
+  uint64_t getCheckpointCount() const { return mCheckpoints.size(); }
+  uint64_t getCollectedCount() const { return mCollectedCount; }
+  const std::vector<Checkpoint>& getCheckpoints() const { return mCheckpoints; }
+  const std::vector<float>& getSpinAngles() const { return mSpinAngles; }
 
   /// Where the vehicle is; the game layer installs it. Without one the
   /// vehicle counts as standing at the origin.
-  std::function<glm::vec3()> vehiclePositionProvider;
+  std::function<glm::vec3()> mVehiclePositionProvider;
 
 private:
   void readPropMap();
@@ -82,14 +82,14 @@ private:
   glm::mat4 beamMatrix() const;
   glm::mat4 starMatrix() const;
 
-  std::shared_ptr<ovra::rhi::VulkanContext> context;
-  std::unique_ptr<ovra::Geometry> cylinder;
-  std::shared_ptr<ovra::rhi::Pipeline> cylinderPipeline;
-  std::unique_ptr<ovra::glTF> star;
-  std::shared_ptr<ovra::rhi::Pipeline> starPipeline;
-  std::vector<Checkpoint> checkpoints;
-  std::vector<float> spinAngles;
-  uint64_t collectedCount = 0;
+  std::shared_ptr<ovra::rhi::VulkanContext> mContext;
+  std::unique_ptr<ovra::Geometry> mCylinder;
+  std::shared_ptr<ovra::rhi::Pipeline> mCylinderPipeline;
+  std::unique_ptr<ovra::glTF> mStar;
+  std::shared_ptr<ovra::rhi::Pipeline> mStarPipeline;
+  std::vector<Checkpoint> mCheckpoints;
+  std::vector<float> mSpinAngles;
+  uint64_t mCollectedCount = 0;
 };
 
 /// The open tube the beam is drawn with: radius 1, height 1, base at y = 0,

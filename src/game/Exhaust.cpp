@@ -3,13 +3,13 @@
 #include <array>
 
 #include "base/Log.hpp"
-#include "game/PhongPushConstants.hpp"
 #include "game/Vehicle.hpp"
 #include "rhi/Buffer.hpp"
 #include "rhi/Pipeline.hpp"
 #include "rhi/PipelineBuilder.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "scene/Geometry.hpp"
+#include "scene/MeshPipeline.hpp"
 
 using namespace ovra;
 
@@ -17,8 +17,6 @@ namespace {
 constexpr glm::vec4 kColour{0.55f, 0.55f, 0.55f, 1.0f};
 constexpr glm::vec4 kLighting{0.4f, 0.6f, 0.1f, 8.0f};
 constexpr uint64_t kInstanceBufferSize = ExhaustParticles::kPoolSize * sizeof(glm::mat4);
-constexpr vk::Format kColorFormat = vk::Format::eB8G8R8A8Unorm;
-constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
 } // namespace
 
 Exhaust::Exhaust(GameObjectInfo info, Vehicle* vehicle, std::shared_ptr<rhi::VulkanContext> context,
@@ -46,18 +44,12 @@ Exhaust::~Exhaust() {
 }
 
 void Exhaust::createPipeline(std::shared_ptr<rhi::Descriptor> sceneDescriptor) {
-  rhi::PipelineBuilder builder;
-  builder.setName("ExhaustPipeline")
-      .addDescriptor(0, std::move(sceneDescriptor))
-      .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
-                             .offset = 0,
-                             .size = sizeof(PhongPushConstants)})
-      .addVertexBinding<Vertex>(0)
-      .addVertexBinding<glm::mat4>(1)
-      .addShader({.filePath = "assets/shaders/exhaust.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
-      .addShader({.filePath = "assets/shaders/exhaust.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
-      .setDepthFormat(kDepthFormat)
+  rhi::PipelineBuilder builder = meshPipeline(*mContext, {.name = "ExhaustPipeline",
+                                                         .vertexShader = "assets/shaders/exhaust.vert.glsl",
+                                                         .fragmentShader = "assets/shaders/exhaust.frag.glsl",
+                                                         .sceneDescriptor = std::move(sceneDescriptor),
+                                                         .pushConstantSize = sizeof(PhongPushConstants)});
+  builder.addVertexBinding(1, instanceMatrixLayout())
       .configure([](rhi::GraphicsPipelineState& state) { state.rasterization.cullMode = vk::CullModeFlagBits::eNone; });
   mExhaustPipeline = builder.build(mContext->getDevice());
 }

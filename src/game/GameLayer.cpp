@@ -2,7 +2,7 @@
 
 #include "app/Application.hpp"
 #include "game/Checkpoints.hpp"
-#include "game/EdgeDetect.hpp"
+#include "scene/EdgeDetect.hpp"
 #include "game/Exhaust.hpp"
 #include "game/Timer.hpp"
 #include "game/Trees.hpp"
@@ -14,113 +14,96 @@
 #include "scene/Scene.hpp"
 #include "scene/ShadowMap.hpp"
 #include "scene/Terrain.hpp"
-#include "ui/DebugLayer.hpp"
+#include "scene/MeshPipeline.hpp"
 
 using namespace ovra;
 
 namespace {
-constexpr int32_t kGameViewMode = 4;
 constexpr glm::vec3 kOutlineColour{0.0f, 0.0f, 0.0f};
 constexpr vk::ClearColorValue kSkyColour{std::array{0.1f, 0.15f, 0.2f, 1.0f}};
 } // namespace
 
 GameLayer::GameLayer() {
   Application* application = Application::get();
-  context = application->getVulkanContext();
-  scene = application->getScene();
+  mContext = application->getVulkanContext();
+  mScene = application->getScene();
+  mSettings = &application->getSettings();
 
-  const vk::Extent2D extent = context->getSwapchain()->getExtent();
+  const vk::Extent2D extent = mContext->getSwapchain()->getExtent();
   auto depth = rhi::Image::create({.width = extent.width,
                                    .height = extent.height,
                                    .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
                                             vk::ImageUsageFlagBits::eSampled,
-                                   .format = vk::Format::eD32Sfloat,
+                                   .format = kSceneDepthFormat,
                                    .mipmaps = false,
                                    .name = "GameLayer-DepthBuffer",
-                                   .device = context->getDevice()});
+                                   .device = mContext->getDevice()});
   if (!depth) {
     fatal("{}", errorText(depth.error()));
   }
-  depthBuffer = std::move(*depth);
-  edgeDetect = std::make_unique<EdgeDetect>(context, depthBuffer, kOutlineColour, false);
+  mDepthBuffer = std::move(*depth);
+  mEdgeDetect = std::make_unique<EdgeDetect>(mContext, mDepthBuffer, kOutlineColour, false);
 
-  physics = std::make_shared<Physics>();
-  terrainPhysics = std::make_shared<TerrainPhysics>(physics.get());
-  terrain = std::make_unique<Terrain>(context, scene->getDescriptor(), terrainPhysics);
-  scene->setTerrain(terrain.get());
-  if (ShadowMap* shadowMap = scene->getShadowMap()) {
-    shadowMap->createTerrainShadowPipeline(terrain->getDescriptor());
+  mPhysics = std::make_shared<Physics>();
+  mTerrainPhysics = std::make_shared<TerrainPhysics>(mPhysics.get());
+  mTerrain = std::make_unique<Terrain>(mContext, mScene->getDescriptor(), mTerrainPhysics);
+  mScene->setTerrain(mTerrain.get());
+  if (ShadowMap* shadowMap = mScene->getShadowMap()) {
+    shadowMap->createTerrainShadowPipeline(mTerrain->getDescriptor());
   }
 
   // The game objects, in the order the scene updates and draws them.
   const auto objectInfo = [](const char* name) {
     return GameObjectInfo{.pipeline = {}, .geometry = {}, .name = name, .transform = {}};
   };
-  vehicle = scene->addObject<Vehicle>(objectInfo("Vehicle"), physics, context, scene->getDescriptor());
-  scene->addObject<Exhaust>(objectInfo("Exhaust"), vehicle, context, scene->getDescriptor());
-  scene->addObject<Trees>(objectInfo("Trees"), physics, context, scene->getDescriptor());
-  auto* checkpoints = scene->addObject<Checkpoints>(objectInfo("Checkpoints"), context, scene->getDescriptor());
+  mVehicle = mScene->addObject<Vehicle>(objectInfo("Vehicle"), mPhysics, mContext, mScene->getDescriptor());
+  mScene->addObject<Exhaust>(objectInfo("Exhaust"), mVehicle, mContext, mScene->getDescriptor());
+  mScene->addObject<Trees>(objectInfo("Trees"), mPhysics, mContext, mScene->getDescriptor());
+  auto* checkpoints = mScene->addObject<Checkpoints>(objectInfo("Checkpoints"), mContext, mScene->getDescriptor());
   if (checkpoints != nullptr) {
-    checkpoints->vehiclePositionProvider = [car = vehicle] { return car->getPosition(); };
+    checkpoints->mVehiclePositionProvider = [car = mVehicle] { return car->getPosition(); };
   }
-  scene->addObject<Timer>(objectInfo("Timer"), context, checkpoints);
+  mScene->addObject<Timer>(objectInfo("Timer"), mContext, checkpoints);
 
-  if (auto* orbit = dynamic_cast<OrbitCamera*>(scene->getCamera())) {
+  if (auto* orbit = dynamic_cast<OrbitCamera*>(mScene->getCamera())) {
     // Captures the car, not the layer: the camera lives in the scene, as the
     // car does, and may outlive this layer.
-    orbit->mTargetProvider = [car = vehicle] { return car->getPosition(); };
+    orbit->mTargetProvider = [car = mVehicle] { return car->getPosition(); };
   }
 }
 
 GameLayer::~GameLayer() {
-  if (scene != nullptr && scene->getTerrain() == terrain.get()) {
-    scene->setTerrain(nullptr);
+  if (mScene != nullptr && mScene->getTerrain() == mTerrain.get()) {
+    mScene->setTerrain(nullptr);
   }
   // The terrain holds the heightfield body, which needs the physics world
   // while it removes itself: the world goes after both.
-  terrain.reset();
-  terrainPhysics.reset();
-  physics.reset();
-  edgeDetect.reset();
-  depthBuffer.reset();
-  context.reset();
+  mTerrain.reset();
+  mTerrainPhysics.reset();
+  mPhysics.reset();
+  mEdgeDetect.reset();
+  mDepthBuffer.reset();
+  mContext.reset();
 }
 
-void GameLayer::onEvent(const SDL_Event& event) { scene->onEvent(event); }
+void GameLayer::onEvent(const SDL_Event& event) { mScene->onEvent(event); }
 
 void GameLayer::fixedUpdate(float dt) {
-  if (physics) {
-    physics->update(dt);
+  if (mPhysics) {
+    mPhysics->update(dt);
   }
 }
 
 void GameLayer::render(const rhi::Frame& frame) {
-  DebugLayer* debugLayer = nullptr;
-  for (const auto& layer : Application::get()->getLayers()) {
-    if ((debugLayer = dynamic_cast<DebugLayer*>(layer.get())) != nullptr) {
-      break;
-    }
-  }
-  terrain->setTessellationFactor(debugLayer != nullptr ? debugLayer->getTessellationFactor()
-                                                       : kDefaultTessellationFactor);
+  mTerrain->setTessellationFactor(mSettings->tessellationFactor);
 
-  rhi::Swapchain* swapchain = context->getSwapchain();
+  rhi::Swapchain* swapchain = mContext->getSwapchain();
   const vk::Extent2D extent = swapchain->getExtent();
   const vk::CommandBuffer cmd = frame.commandBuffer;
 
   const vk::ImageMemoryBarrier2 barriers[2] = {
       swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState),
-      {.srcStageMask = vk::PipelineStageFlagBits2::eFragmentShader,
-       .srcAccessMask = {},
-       .dstStageMask = vk::PipelineStageFlagBits2::eEarlyFragmentTests |
-                       vk::PipelineStageFlagBits2::eLateFragmentTests,
-       .dstAccessMask = vk::AccessFlagBits2::eDepthStencilAttachmentWrite,
-       .oldLayout = firstFrame ? vk::ImageLayout::eUndefined : vk::ImageLayout::eDepthAttachmentOptimal,
-       .newLayout = vk::ImageLayout::eDepthAttachmentOptimal,
-       .srcQueueFamilyIndex = 0,
-       .dstQueueFamilyIndex = 0,
-       .image = depthBuffer->getHandle(),
-       .subresourceRange = {vk::ImageAspectFlagBits::eDepth, 0, 1, 0, 1}},
+      mDepthBuffer->transition(rhi::kDepthAttachmentState),
   };
   cmd.pipelineBarrier2({.imageMemoryBarrierCount = 2, .pImageMemoryBarriers = barriers});
 
@@ -134,7 +117,7 @@ void GameLayer::render(const rhi::Frame& frame) {
                                            .loadOp = vk::AttachmentLoadOp::eClear,
                                            .storeOp = vk::AttachmentStoreOp::eStore,
                                            .clearValue = {.color = kSkyColour}};
-  const vk::RenderingAttachmentInfo depth{.imageView = depthBuffer->getImageView(),
+  const vk::RenderingAttachmentInfo depth{.imageView = mDepthBuffer->getImageView(),
                                           .imageLayout = vk::ImageLayout::eDepthAttachmentOptimal,
                                           .loadOp = vk::AttachmentLoadOp::eClear,
                                           .storeOp = vk::AttachmentStoreOp::eStore,
@@ -144,19 +127,18 @@ void GameLayer::render(const rhi::Frame& frame) {
                       .colorAttachmentCount = 1,
                       .pColorAttachments = &colour,
                       .pDepthAttachment = &depth});
-  terrain->draw(frame, kGameViewMode);
-  for (const auto& object : scene->getObjects()) {
+  mTerrain->draw(frame, DebugMode::Game);
+  for (const auto& object : mScene->getObjects()) {
     object->render(frame);
   }
   cmd.endRendering();
+}
 
-  if (edgeDetect && scene->getCamera() != nullptr) {
-    const CameraUniform camera = scene->getCamera()->getCameraUniform();
-    if (debugLayer != nullptr) {
-      edgeDetect->setThreshold(debugLayer->getEdgeThreshold());
-    }
-    edgeDetect->setPlanes(camera.near, camera.far);
-    edgeDetect->render(frame);
+void GameLayer::renderPostPass(const rhi::Frame& frame) {
+  if (mEdgeDetect && mScene->getCamera() != nullptr) {
+    const CameraUniform camera = mScene->getCamera()->getCameraUniform();
+    mEdgeDetect->setThreshold(mSettings->edgeThreshold);
+    mEdgeDetect->setPlanes(camera.near, camera.far);
+    mEdgeDetect->render(frame);
   }
-  firstFrame = false;
 }

@@ -9,6 +9,7 @@
 
 namespace ovra {
 class Scene;
+struct Settings;
 class Terrain;
 class Physics;
 class TerrainPhysics;
@@ -22,26 +23,25 @@ class Vehicle;
 
 class GameLayer final : public ovra::ILayer {
 public:
-  static constexpr float kDefaultTessellationFactor = 0.3f;
-
   GameLayer();
   ~GameLayer() override;
 
   void onEvent(const SDL_Event& event) override;
   void fixedUpdate(float dt) override;
   void render(const ovra::rhi::Frame& frame) override;
+  void renderPostPass(const ovra::rhi::Frame& frame) override;
 
-  ovra::Terrain* getTerrain() const { return terrain.get(); }
-  const std::shared_ptr<ovra::Physics>& getPhysics() const { return physics; }
+  ovra::Terrain* getTerrain() const { return mTerrain.get(); }
+  const std::shared_ptr<ovra::Physics>& getPhysics() const { return mPhysics; }
 
 private:
-  bool firstFrame = true;
-  ovra::Scene* scene = nullptr;
-  std::shared_ptr<ovra::rhi::VulkanContext> context;
-  std::shared_ptr<ovra::rhi::Image> depthBuffer;
-  std::unique_ptr<ovra::Terrain> terrain;
-  std::unique_ptr<EdgeDetect> edgeDetect;
-  std::shared_ptr<ovra::Physics> physics;
-  std::shared_ptr<ovra::TerrainPhysics> terrainPhysics;
-  Vehicle* vehicle = nullptr; ///< lives in the scene's object list
+  ovra::Scene* mScene = nullptr;
+  ovra::Settings* mSettings = nullptr;
+  std::shared_ptr<ovra::rhi::VulkanContext> mContext;
+  std::shared_ptr<ovra::rhi::Image> mDepthBuffer;
+  std::unique_ptr<ovra::Terrain> mTerrain;
+  std::unique_ptr<EdgeDetect> mEdgeDetect;
+  std::shared_ptr<ovra::Physics> mPhysics;
+  std::shared_ptr<ovra::TerrainPhysics> mTerrainPhysics;
+  Vehicle* mVehicle = nullptr; ///< lives in the scene's object list
 };

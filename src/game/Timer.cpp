@@ -16,6 +16,7 @@
 #include "rhi/Upload.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "scene/Geometry.hpp"
+#include "scene/MeshPipeline.hpp"
 
 using namespace ovra;
 
@@ -28,8 +29,6 @@ constexpr uint32_t kOtherGlyph = 11;
 constexpr uint64_t kFieldWrap = 100;
 constexpr double kNanosecondsPerSecond = 1e9;
 
-constexpr vk::Format kColorFormat = vk::Format::eB8G8R8A8Unorm;
-constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
 constexpr vk::PushConstantRange kPushRange{
     .stageFlags = vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
     .offset = 0,
@@ -40,12 +39,6 @@ int64_t monotonicNanoseconds() {
       .count();
 }
 
-template <typename T> T orFatal(std::expected<T, std::string> result) {
-  if (!result) {
-    fatal("{}", errorText(result.error()));
-  }
-  return std::move(*result);
-}
 } // namespace
 
 uint32_t glyphIndex(char c) {
@@ -94,22 +87,19 @@ Geometry makeTextQuads() {
 }
 
 Timer::Timer(GameObjectInfo info, std::shared_ptr<rhi::VulkanContext> vulkanContext, const Checkpoints* course)
-    : GameObject(std::move(info)), context(std::move(vulkanContext)), checkpoints(course) {
+    : GameObject(std::move(info)), mContext(std::move(vulkanContext)), mCheckpoints(course) {
   loadTextTexture();
-  createTextDescriptor();
   createQuads();
   createTextPipeline();
   createWireframePipeline();
 }
 
 Timer::~Timer() {
-  sampler.reset();
-  quads.reset();
-  wireframePipeline.reset();
-  textPipeline.reset();
-  textDescriptor.reset();
-  atlas.reset();
-  context.reset();
+  mQuads.reset();
+  mWireframePipeline.reset();
+  mTextPipeline.reset();
+  mTexture = {};
+  mContext.reset();
 }
 
 void Timer::loadTextTexture() {
@@ -121,87 +111,76 @@ void Timer::loadTextTexture() {
     spdlog::warn("Text atlas '{}' has unexpected size {}x{} (expected {}x{})", kAtlasPath, file->width, file->height,
                  kAtlasWidth, kAtlasHeight);
   }
-  atlas = rhi::uploadTexture(*context, std::move(*file),
-                             {.format = vk::Format::eR8G8B8A8Srgb, .mipmaps = false, .name = "Text-Atlas"});
   // Nearest filtering keeps the pixel font crisp at four times its size.
-  sampler = orFatal(rhi::Sampler::create({.filter = vk::Filter::eNearest,
-                                          .mipmapMode = vk::SamplerMipmapMode::eNearest,
-                                          .addressMode = vk::SamplerAddressMode::eClampToEdge,
-                                          .maxLod = 0.0f,
-                                          .device = context->getDevice()}));
-}
-
-void Timer::createTextDescriptor() {
-  textDescriptor = rhi::createTextureDescriptor(*context, *atlas, *sampler, "TextDescriptor");
+  mTexture = rhi::createTexture(*mContext, std::move(*file),
+                                {.format = vk::Format::eR8G8B8A8Srgb,
+                                 .mipmaps = false,
+                                 .filter = vk::Filter::eNearest,
+                                 .addressMode = vk::SamplerAddressMode::eClampToEdge,
+                                 .name = "Text-Atlas"});
 }
 
 void Timer::createQuads() {
-  quads = std::make_unique<Geometry>(makeTextQuads());
-  quads->init(context.get());
+  mQuads = std::make_unique<Geometry>(makeTextQuads());
+  mQuads->init(mContext.get());
 }
 
 void Timer::createTextPipeline() {
-  rhi::PipelineBuilder builder;
-  builder.addDescriptor(0, textDescriptor)
-      .addPushConstantRange(kPushRange)
-      .addVertexBinding<Vertex>(0)
-      .addShader({.filePath = "assets/shaders/text.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
-      .addShader({.filePath = "assets/shaders/text.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, rhi::kAlphaBlend)
-      .setDepthFormat(kDepthFormat)
-      .configure([](rhi::GraphicsPipelineState& state) {
+  // The atlas is the text's only set (set 0); it reads no camera.
+  rhi::PipelineBuilder builder = meshPipeline(*mContext, {.name = "TextPipeline",
+                                                        .vertexShader = "assets/shaders/text.vert.glsl",
+                                                        .fragmentShader = "assets/shaders/text.frag.glsl",
+                                                        .sceneDescriptor = mTexture.descriptor,
+                                                        .pushConstantSize = sizeof(TextBlock),
+                                                        .blend = rhi::kAlphaBlend});
+  builder.configure([](rhi::GraphicsPipelineState& state) {
         // An overlay: always on top, whatever the world drew.
         state.rasterization.cullMode = vk::CullModeFlagBits::eNone;
         state.depthStencil.depthTestEnable = VK_FALSE;
         state.depthStencil.depthWriteEnable = VK_FALSE;
-      })
-      .setName("TextPipeline");
-  textPipeline = builder.build(context->getDevice());
+      });
+  mTextPipeline = builder.build(mContext->getDevice());
 }
 
 void Timer::createWireframePipeline() {
-  rhi::PipelineBuilder builder;
-  builder.addPushConstantRange(kPushRange)
-      .addVertexBinding<Vertex>(0)
-      .addShader({.filePath = "assets/shaders/text.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
-      .addShader({.filePath = "assets/shaders/text_wire.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
-      .setDepthFormat(kDepthFormat)
-      .configure([](rhi::GraphicsPipelineState& state) {
+  rhi::PipelineBuilder builder = meshPipeline(*mContext, {.name = "TextWireframePipeline",
+                                                        .vertexShader = "assets/shaders/text.vert.glsl",
+                                                        .fragmentShader = "assets/shaders/text_wire.frag.glsl",
+                                                        .pushConstantSize = sizeof(TextBlock)});
+  builder.configure([](rhi::GraphicsPipelineState& state) {
         state.rasterization.polygonMode = vk::PolygonMode::eLine;
         state.rasterization.cullMode = vk::CullModeFlagBits::eNone;
         state.depthStencil.depthTestEnable = VK_FALSE;
         state.depthStencil.depthWriteEnable = VK_FALSE;
-      })
-      .setName("TextWireframePipeline");
-  wireframePipeline = builder.build(context->getDevice());
+      });
+  mWireframePipeline = builder.build(mContext->getDevice());
 }
 
 void Timer::onEvent(const SDL_Event& event) {
-  if (!started && event.type == SDL_EVENT_KEY_DOWN) {
-    started = true;
-    startTime = monotonicNanoseconds();
+  if (!mStarted && event.type == SDL_EVENT_KEY_DOWN) {
+    mStarted = true;
+    mStartTime = monotonicNanoseconds();
   }
 }
 
 void Timer::update(float, const rhi::Frame&) {
-  if (!started || finished) {
+  if (!mStarted || mFinished) {
     return;
   }
-  elapsedSeconds = double(monotonicNanoseconds() - startTime) / kNanosecondsPerSecond;
-  if (checkpoints != nullptr && checkpoints->getCollectedCount() >= checkpoints->getCheckpointCount()) {
-    finished = true;
+  mElapsedSeconds = double(monotonicNanoseconds() - mStartTime) / kNanosecondsPerSecond;
+  if (mCheckpoints != nullptr && mCheckpoints->getCollectedCount() >= mCheckpoints->getCheckpointCount()) {
+    mFinished = true;
   }
 }
 
 std::string Timer::getCounterText() const {
-  return checkpoints != nullptr ? counterText(checkpoints->getCollectedCount(), checkpoints->getCheckpointCount())
+  return mCheckpoints != nullptr ? counterText(mCheckpoints->getCollectedCount(), mCheckpoints->getCheckpointCount())
                                 : counterText(0, 0);
 }
 
 void Timer::drawText(const rhi::Frame& frame, const rhi::Pipeline& chosen) const {
   const vk::CommandBuffer cmd = frame.commandBuffer;
-  const vk::Extent2D extent = context->getSwapchain()->getExtent();
+  const vk::Extent2D extent = mContext->getSwapchain()->getExtent();
   const glm::vec2 screen{float(extent.width), float(extent.height)};
   chosen.bind(frame, cmd);
 
@@ -211,7 +190,7 @@ void Timer::drawText(const rhi::Frame& frame, const rhi::Pipeline& chosen) const
   clock.spacing = kSpacing;
   clock.screenSize = screen;
   chosen.pushConstants(&clock, cmd);
-  quads->draw(frame);
+  mQuads->draw(frame);
 
   const std::string counter = getCounterText();
   TextBlock count = encodeGlyphs(counter);
@@ -220,17 +199,17 @@ void Timer::drawText(const rhi::Frame& frame, const rhi::Pipeline& chosen) const
   count.spacing = kSpacing;
   count.screenSize = screen;
   chosen.pushConstants(&count, cmd);
-  quads->draw(frame);
+  mQuads->draw(frame);
 }
 
 void Timer::render(const rhi::Frame& frame) {
-  if (textPipeline && quads && textDescriptor && atlas) {
-    drawText(frame, *textPipeline);
+  if (mTextPipeline && mQuads && mTexture.descriptor) {
+    drawText(frame, *mTextPipeline);
   }
 }
 
 void Timer::renderWireframe(const rhi::Frame& frame) {
-  if (wireframePipeline && quads) {
-    drawText(frame, *wireframePipeline);
+  if (mWireframePipeline && mQuads) {
+    drawText(frame, *mWireframePipeline);
   }
 }

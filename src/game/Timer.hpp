@@ -12,6 +12,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "rhi/Upload.hpp"
 #include "scene/GameObject.hpp"
 
 namespace ovra {
@@ -66,32 +67,29 @@ public:
   void render(const ovra::rhi::Frame& frame) override;
   void renderWireframe(const ovra::rhi::Frame& frame) override;
 
-  bool isStarted() const { return started; }
-  bool isFinished() const { return finished; }
-  double getElapsedSeconds() const { return elapsedSeconds; }
-  std::string getClockText() const { return clockText(elapsedSeconds); }
+  bool isStarted() const { return mStarted; }
+  bool isFinished() const { return mFinished; }
+  double getElapsedSeconds() const { return mElapsedSeconds; }
+  std::string getClockText() const { return clockText(mElapsedSeconds); }
   std::string getCounterText() const;
 
 private:
   void loadTextTexture();
-  void createTextDescriptor();
   void createQuads();
   void createTextPipeline();
   void createWireframePipeline();
   void drawText(const ovra::rhi::Frame& frame, const ovra::rhi::Pipeline& textPipeline) const;
 
-  std::shared_ptr<ovra::rhi::VulkanContext> context;
-  const Checkpoints* checkpoints;
-  std::shared_ptr<ovra::rhi::Image> atlas;
-  std::unique_ptr<ovra::rhi::Sampler> sampler;
-  std::shared_ptr<ovra::rhi::Descriptor> textDescriptor;
-  std::shared_ptr<ovra::rhi::Pipeline> textPipeline;
-  std::shared_ptr<ovra::rhi::Pipeline> wireframePipeline;
-  std::unique_ptr<ovra::Geometry> quads;
-  int64_t startTime = 0; ///< nanoseconds of the monotonic clock
-  bool started = false;
-  bool finished = false;
-  double elapsedSeconds = 0.0;
+  std::shared_ptr<ovra::rhi::VulkanContext> mContext;
+  const Checkpoints* mCheckpoints;
+  ovra::rhi::Texture mTexture; ///< the digit atlas
+  std::shared_ptr<ovra::rhi::Pipeline> mTextPipeline;
+  std::shared_ptr<ovra::rhi::Pipeline> mWireframePipeline;
+  std::unique_ptr<ovra::Geometry> mQuads;
+  int64_t mStartTime = 0; ///< nanoseconds of the monotonic clock
+  bool mStarted = false;
+  bool mFinished = false;
+  double mElapsedSeconds = 0.0;
 };
 
 /// 16 unit quads, quad i on vertices 4i to 4i + 3; the text vertex shader

@@ -26,6 +26,7 @@
 #include "rhi/Upload.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "scene/GLTF.hpp"
+#include "scene/MeshPipeline.hpp"
 
 using namespace ovra;
 
@@ -45,26 +46,7 @@ constexpr float kTrunkDensity = 1000.0f;
 constexpr glm::vec4 kColour{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr glm::vec4 kLighting{0.1f, 0.7f, 0.2f, 10.0f}; // ambient, diffuse, specular, shininess
 
-constexpr vk::Format kColorFormat = vk::Format::eB8G8R8A8Unorm;
-constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
 
-/// The phong block, shared with the vehicle's pipeline: the model matrix is
-/// the identity because each instance brings its own.
-struct PhongPush {
-  glm::mat4 model{1.0f};
-  glm::vec4 colour{kColour};
-  glm::vec4 lighting{kLighting};
-  int32_t mode = 0;
-  int32_t textured = 1;
-};
-static_assert(sizeof(PhongPush) == 104);
-
-template <typename T> T orFatal(std::expected<T, std::string> result) {
-  if (!result) {
-    fatal("{}", errorText(result.error()));
-  }
-  return std::move(*result);
-}
 } // namespace
 
 bool isTreePixel(uint8_t r, uint8_t g, uint8_t b) { return r == 0 && g == 255 && b == 0; }
@@ -142,49 +124,47 @@ std::vector<JPH::BodyID> createTrunkBodies(Physics& physics, const std::vector<T
 
 Trees::Trees(GameObjectInfo info, std::shared_ptr<Physics> physicsWorld,
              std::shared_ptr<rhi::VulkanContext> vulkanContext, const std::shared_ptr<rhi::Descriptor>& sceneDescriptor)
-    : GameObject(std::move(info)), context(std::move(vulkanContext)), physics(std::move(physicsWorld)) {
+    : GameObject(std::move(info)), mContext(std::move(vulkanContext)), mPhysics(std::move(physicsWorld)) {
   if (!readPropMap()) {
     return;
   }
   sampleHeights();
-  growTrees(instances);
+  growTrees(mInstances);
   loadModel();
   createTreeTexture();
   createInstanceBuffer();
   createPipeline(sceneDescriptor);
   createShadowPipeline(sceneDescriptor);
-  if (physics) {
-    trunkBodies = createTrunkBodies(*physics, instances);
+  if (mPhysics) {
+    mTrunkBodies = createTrunkBodies(*mPhysics, mInstances);
   }
 }
 
 Trees::~Trees() {
-  if (physics) {
-    JPH::BodyInterface& bodies = physics->getBodyInterface();
-    for (const JPH::BodyID id : trunkBodies) {
+  if (mPhysics) {
+    JPH::BodyInterface& bodies = mPhysics->getBodyInterface();
+    for (const JPH::BodyID id : mTrunkBodies) {
       if (!id.IsInvalid()) {
         bodies.RemoveBody(id);
         bodies.DestroyBody(id);
       }
     }
   }
-  sampler.reset();
-  instances.clear();
-  instanceBuffer.reset();
-  texture.reset();
-  textureDescriptor.reset();
-  shadowPipeline.reset();
-  treePipeline.reset();
-  treeModel.reset();
-  physics.reset();
-  context.reset();
+  mInstances.clear();
+  mInstanceBuffer.reset();
+  mTexture = {};
+  mShadowPipeline.reset();
+  mTreePipeline.reset();
+  mTreeModel.reset();
+  mPhysics.reset();
+  mContext.reset();
 }
 
 bool Trees::readPropMap() {
   const rhi::TextureFile file = loadPropMap();
   const std::span<const uint8_t> rgb(static_cast<const uint8_t*>(file.pixels.get()), file.byteSize());
-  instances = findTrees(rgb, file.width, file.height);
-  if (instances.empty()) {
+  mInstances = findTrees(rgb, file.width, file.height);
+  if (mInstances.empty()) {
     spdlog::warn("props.png contained no tree pixels (R=0, G=255, B=0)");
     return false;
   }
@@ -196,17 +176,17 @@ void Trees::sampleHeights() {
   if (!ground) {
     fatal("Failed to load heightmap for tree sampling: {}", errorText(kHeightmapPath));
   }
-  placeOnGround(instances, *ground);
+  placeOnGround(mInstances, *ground);
 }
 
 void Trees::loadModel() {
   auto model = std::make_unique<glTF>(kTreeModelPath, NodeFilter{});
   if (model->vertices.empty()) {
-    spdlog::error("Tree glTF loaded no geometry from '{}'", kTreeModelPath);
+    spdlog::error("Tree glTF loaded no mGeometry from '{}'", kTreeModelPath);
     return;
   }
-  model->init(context.get());
-  treeModel = std::move(model);
+  model->init(mContext.get());
+  mTreeModel = std::move(model);
 }
 
 void Trees::createTreeTexture() {
@@ -215,99 +195,83 @@ void Trees::createTreeTexture() {
     fatal("Failed to load tree texture: {}", errorText(kTreeTexturePath));
   }
   spdlog::info("Tree texture loaded from disk: {}x{} ({} channels)", file->width, file->height, file->channels);
-  texture = rhi::uploadTexture(*context, std::move(*file),
-                               {.format = vk::Format::eR8G8B8A8Unorm, .mipmaps = true, .name = "Tree-Texture"});
-  sampler = orFatal(rhi::Sampler::create({.filter = vk::Filter::eLinear,
-                                          .mipmapMode = vk::SamplerMipmapMode::eLinear,
-                                          .addressMode = vk::SamplerAddressMode::eRepeat,
-                                          .maxLod = float(texture->getMipLevels()),
-                                          .device = context->getDevice()}));
-  textureDescriptor = rhi::createTextureDescriptor(*context, *texture, *sampler, "Tree-TextureDescriptor");
+  mTexture = rhi::createTexture(*mContext, std::move(*file), {.format = vk::Format::eR8G8B8A8Unorm, .name = "Tree-Texture"});
 }
 
 void Trees::createInstanceBuffer() {
   std::vector<glm::mat4> models;
-  models.reserve(instances.size());
-  for (const TreeInstance& tree : instances) {
+  models.reserve(mInstances.size());
+  for (const TreeInstance& tree : mInstances) {
     models.push_back(tree.model);
   }
-  instanceBuffer = rhi::uploadBuffer(*context, std::as_bytes(std::span(models)),
+  mInstanceBuffer = rhi::uploadBuffer(*mContext, std::as_bytes(std::span(models)),
                                      vk::BufferUsageFlagBits::eVertexBuffer, "Tree-InstanceBuffer");
 }
 
 void Trees::createPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDescriptor) {
-  rhi::PipelineBuilder builder;
-  builder.addDescriptor(0, sceneDescriptor)
-      .addDescriptor(1, textureDescriptor)
-      .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
-                             .offset = 0,
-                             .size = sizeof(PhongPush)})
-      .addVertexBinding<Vertex>(0)
-      .addVertexBinding<glm::mat4>(1)
-      .addShader({.filePath = "assets/shaders/tree.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
-      .addShader({.filePath = "assets/shaders/phong.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
-      .setDepthFormat(kDepthFormat)
-      .configure([](rhi::GraphicsPipelineState& state) { state.rasterization.cullMode = vk::CullModeFlagBits::eNone; })
-      .setName("TreePipeline");
-  treePipeline = builder.build(context->getDevice());
+  rhi::PipelineBuilder builder = meshPipeline(*mContext, {.name = "TreePipeline",
+                                                        .vertexShader = "assets/shaders/tree.vert.glsl",
+                                                        .fragmentShader = "assets/shaders/phong.frag.glsl",
+                                                        .sceneDescriptor = sceneDescriptor,
+                                                        .pushConstantSize = sizeof(PhongPushConstants)});
+  builder.addDescriptor(1, mTexture.descriptor)
+      .addVertexBinding(1, instanceMatrixLayout())
+      .configure([](rhi::GraphicsPipelineState& state) { state.rasterization.cullMode = vk::CullModeFlagBits::eNone; });
+  mTreePipeline = builder.build(mContext->getDevice());
 }
 
 void Trees::createShadowPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDescriptor) {
   rhi::PipelineBuilder builder;
   builder.addDescriptor(0, sceneDescriptor)
       .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eVertex, .offset = 0, .size = sizeof(glm::mat4)})
-      .addVertexBinding<Vertex>(0)
-      .addVertexBinding<glm::mat4>(1)
+      .addVertexBinding(0, vertexLayout())
+      .addVertexBinding(1, instanceMatrixLayout())
       .addShader({.filePath = "assets/shaders/tree_shadow.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
-      .setDepthFormat(kDepthFormat)
+      .setDepthFormat(kSceneDepthFormat)
       .configure([](rhi::GraphicsPipelineState& state) {
-        // Shadow bias against acne on the lit faces.
         state.rasterization.cullMode = vk::CullModeFlagBits::eBack;
-        state.rasterization.depthBiasEnable = VK_TRUE;
-        state.rasterization.depthBiasConstantFactor = 0.5f;
-        state.rasterization.depthBiasClamp = 0.0f;
-        state.rasterization.depthBiasSlopeFactor = 1.5f;
+        applyShadowBias(state);
       })
       .setName("TreeShadowPipeline");
-  shadowPipeline = builder.build(context->getDevice());
+  mShadowPipeline = builder.build(mContext->getDevice());
 }
 
 void Trees::drawInstances(const rhi::Frame& frame) const {
   const vk::CommandBuffer cmd = frame.commandBuffer;
-  const vk::Buffer buffers[2] = {treeModel->vertexBuffer->getHandle(), instanceBuffer->getHandle()};
+  const vk::Buffer buffers[2] = {mTreeModel->vertexBuffer->getHandle(), mInstanceBuffer->getHandle()};
   const vk::DeviceSize offsets[2] = {0, 0};
   cmd.bindVertexBuffers(0, 2, buffers, offsets);
-  cmd.bindIndexBuffer(treeModel->indexBuffer->getHandle(), 0, vk::IndexType::eUint32);
-  cmd.drawIndexed(static_cast<uint32_t>(treeModel->indices.size()), static_cast<uint32_t>(instances.size()), 0, 0,
+  cmd.bindIndexBuffer(mTreeModel->indexBuffer->getHandle(), 0, vk::IndexType::eUint32);
+  cmd.drawIndexed(static_cast<uint32_t>(mTreeModel->indices.size()), static_cast<uint32_t>(mInstances.size()), 0, 0,
                   0);
 }
 
 void Trees::render(const rhi::Frame& frame) {
-  if (!treePipeline || !treeModel || instances.empty()) {
+  if (!mTreePipeline || !mTreeModel || mInstances.empty()) {
     return;
   }
-  const PhongPush push{};
-  treePipeline->bind(frame, frame.commandBuffer);
-  treePipeline->pushConstants(&push, frame.commandBuffer);
+  // The model matrix is the identity: each instance brings its own.
+  const PhongPushConstants push{.model = glm::mat4(1.0f), .colour = kColour, .lighting = kLighting, .unlit = 0, .textured = 1};
+  mTreePipeline->bind(frame, frame.commandBuffer);
+  mTreePipeline->pushConstants(&push, frame.commandBuffer);
   drawInstances(frame);
 }
 
 void Trees::renderShadow(const rhi::Frame& frame, rhi::Pipeline&, const glm::mat4& lightViewProjection) {
   // The shadow map's own pipeline has no instance binding; the trees bring theirs.
-  if (!shadowPipeline || !treeModel || instances.empty()) {
+  if (!mShadowPipeline || !mTreeModel || mInstances.empty()) {
     return;
   }
-  shadowPipeline->bind(frame, frame.commandBuffer);
-  shadowPipeline->pushConstants(&lightViewProjection, frame.commandBuffer);
+  mShadowPipeline->bind(frame, frame.commandBuffer);
+  mShadowPipeline->pushConstants(&lightViewProjection, frame.commandBuffer);
   drawInstances(frame);
 }
 
 void Trees::collectDebugDraws(std::vector<DebugDraw>& draws) {
-  if (!treeModel) {
+  if (!mTreeModel) {
     return;
   }
-  for (const TreeInstance& tree : instances) {
-    draws.push_back({tree.model, treeModel.get()});
+  for (const TreeInstance& tree : mInstances) {
+    draws.push_back({tree.model, mTreeModel.get()});
   }
 }

@@ -17,6 +17,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "rhi/Upload.hpp"
 #include "scene/GameObject.hpp"
 
 namespace ovra {
@@ -81,8 +82,8 @@ public:
                     const glm::mat4& lightViewProjection) override;
   void collectDebugDraws(std::vector<ovra::DebugDraw>& draws) override;
 
-  const std::vector<TreeInstance>& getInstances() const { return instances; }
-  const std::vector<JPH::BodyID>& getTrunkBodies() const { return trunkBodies; }
+  const std::vector<TreeInstance>& getInstances() const { return mInstances; }
+  const std::vector<JPH::BodyID>& getTrunkBodies() const { return mTrunkBodies; }
 
 private:
   bool readPropMap();
@@ -94,15 +95,13 @@ private:
   void createShadowPipeline(const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
   void drawInstances(const ovra::rhi::Frame& frame) const;
 
-  std::shared_ptr<ovra::rhi::VulkanContext> context;
-  std::unique_ptr<ovra::glTF> treeModel;
-  std::shared_ptr<ovra::rhi::Pipeline> treePipeline;
-  std::shared_ptr<ovra::rhi::Pipeline> shadowPipeline;
-  std::shared_ptr<ovra::rhi::Descriptor> textureDescriptor;
-  std::shared_ptr<ovra::rhi::Image> texture;
-  std::unique_ptr<ovra::rhi::Sampler> sampler;
-  std::shared_ptr<ovra::rhi::Buffer> instanceBuffer;
-  std::vector<TreeInstance> instances;
-  std::shared_ptr<ovra::Physics> physics;
-  std::vector<JPH::BodyID> trunkBodies;
+  std::shared_ptr<ovra::rhi::VulkanContext> mContext;
+  std::unique_ptr<ovra::glTF> mTreeModel;
+  std::shared_ptr<ovra::rhi::Pipeline> mTreePipeline;
+  std::shared_ptr<ovra::rhi::Pipeline> mShadowPipeline;
+  ovra::rhi::Texture mTexture;
+  std::shared_ptr<ovra::rhi::Buffer> mInstanceBuffer;
+  std::vector<TreeInstance> mInstances;
+  std::shared_ptr<ovra::Physics> mPhysics;
+  std::vector<JPH::BodyID> mTrunkBodies;
 };

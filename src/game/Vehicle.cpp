@@ -4,7 +4,6 @@
 #include <glm/matrix.hpp>
 
 #include "base/Log.hpp"
-#include "game/PhongPushConstants.hpp"
 #include "physics/Physics.hpp"
 #include "rhi/Descriptor.hpp"
 #include "rhi/Image.hpp"
@@ -15,6 +14,7 @@
 #include "rhi/Upload.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "scene/GLTF.hpp"
+#include "scene/MeshPipeline.hpp"
 
 using namespace ovra;
 
@@ -25,15 +25,7 @@ constexpr glm::vec3 kBodyMeshOffset{0.0f, -0.825f, 0.021f};
 constexpr float kWheelLift = 0.15f;
 constexpr glm::vec4 kColour{1.0f, 0.25f, 0.05f, 1.0f};
 constexpr glm::vec4 kLighting{0.1f, 0.7f, 0.2f, 10.0f};
-constexpr vk::Format kColorFormat = vk::Format::eB8G8R8A8Unorm;
-constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
 
-template <typename T> T orFatal(std::expected<T, std::string> result) {
-  if (!result) {
-    fatal("{}", errorText(result.error()));
-  }
-  return std::move(*result);
-}
 
 /// A model of the vehicle file uploaded to the GPU, or nothing when the file
 /// gave no mesh (an empty mesh cannot be uploaded or drawn).
@@ -71,59 +63,40 @@ glm::mat4 vehicleWheelMatrix(glm::vec3 position, const glm::quat& rotation, cons
 Vehicle::Vehicle(GameObjectInfo info, std::shared_ptr<Physics> physics, std::shared_ptr<rhi::VulkanContext> context,
                  std::shared_ptr<rhi::Descriptor> sceneDescriptor)
     : GameObject(std::move(info)), mPhysics(std::move(physics)), mContext(std::move(context)) {
-  createTextureDescriptor();
+  loadTexture();
   createPipeline(std::move(sceneDescriptor));
   loadModels();
   mVehiclePhysics = std::make_unique<VehiclePhysics>(mPhysics.get(), kVehicleSpawnPoint);
 }
 
 Vehicle::~Vehicle() {
-  mSampler.reset();
   for (auto& mesh : mWheelMeshes) {
     mesh.reset();
   }
-  mTexture.reset();
-  mTextureDescriptor.reset();
+  mTexture = {};
   mContext.reset();
   // The bodies leave the world before our share of the world is released.
   mVehiclePhysics.reset();
   mPhysics.reset();
 }
 
-void Vehicle::createTextureDescriptor() {
+void Vehicle::loadTexture() {
   auto file = rhi::TextureFile::read(kTexturePath, 4);
   if (!file) {
     fatal("Failed to load vehicle texture: {}", errorText(kTexturePath));
   }
   spdlog::info("Vehicle texture loaded from disk: {}x{} ({} channels)", file->width, file->height, file->channels);
-  mTexture = rhi::uploadTexture(*mContext, std::move(*file),
-                                {.format = vk::Format::eR8G8B8A8Unorm, .mipmaps = true, .name = "Vehicle-Texture"});
-
-  const auto device = mContext->getDevice();
-  mSampler = orFatal(rhi::Sampler::create({.filter = vk::Filter::eLinear,
-                                           .mipmapMode = vk::SamplerMipmapMode::eLinear,
-                                           .addressMode = vk::SamplerAddressMode::eRepeat,
-                                           .maxLod = float(mTexture->getMipLevels()),
-                                           .borderColor = vk::BorderColor::eFloatTransparentBlack,
-                                           .device = device}));
-
-  mTextureDescriptor = rhi::createTextureDescriptor(*mContext, *mTexture, *mSampler, "Vehicle-TextureDescriptor");
+  mTexture = rhi::createTexture(*mContext, std::move(*file), {.format = vk::Format::eR8G8B8A8Unorm, .name = "Vehicle-Texture"});
 }
 
 void Vehicle::createPipeline(std::shared_ptr<rhi::Descriptor> sceneDescriptor) {
-  rhi::PipelineBuilder builder;
-  builder.setName("VehiclePipeline")
-      .addDescriptor(0, std::move(sceneDescriptor))
-      .addDescriptor(1, mTextureDescriptor)
-      .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
-                             .offset = 0,
-                             .size = sizeof(PhongPushConstants)})
-      .addVertexBinding<Vertex>(0)
-      .addShader({.filePath = "assets/shaders/phong.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
-      .addShader({.filePath = "assets/shaders/phong.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
-      .setDepthFormat(kDepthFormat);
-  pipeline = builder.build(mContext->getDevice());
+  rhi::PipelineBuilder builder = meshPipeline(*mContext, {.name = "VehiclePipeline",
+                                                         .vertexShader = "assets/shaders/phong.vert.glsl",
+                                                         .fragmentShader = "assets/shaders/phong.frag.glsl",
+                                                         .sceneDescriptor = std::move(sceneDescriptor),
+                                                         .pushConstantSize = sizeof(PhongPushConstants)});
+  builder.addDescriptor(1, mTexture.descriptor);
+  mPipeline = builder.build(mContext->getDevice());
 }
 
 void Vehicle::loadModels() {
@@ -135,7 +108,7 @@ void Vehicle::loadModels() {
   }
   if (!body->vertices.empty() && !body->indices.empty()) {
     body->init(mContext.get());
-    geometry = std::move(body);
+    mGeometry = std::move(body);
   }
   for (unsigned i = 0; i < kWheelCount; ++i) {
     mWheelMeshes[i] = loadModel(*mContext, {.include = {kWheelNodes[i]}, .exclude = {}});
@@ -149,7 +122,7 @@ void Vehicle::update(float /*dt*/, const rhi::Frame& /*frame*/) {
     return;
   }
   mVehiclePhysics->drive(mKeys.steerAngle(), mKeys.wheelSpeed());
-  mVehiclePhysics->readChassisTransform(transform.position, transform.rotation);
+  mVehiclePhysics->readChassisTransform(mTransform.position, mTransform.rotation);
 }
 
 glm::mat4 Vehicle::wheelMatrix(unsigned index) const {
@@ -162,24 +135,24 @@ glm::mat4 Vehicle::wheelMatrix(unsigned index) const {
 }
 
 glm::vec3 Vehicle::getPosition() const {
-  return mVehiclePhysics ? mVehiclePhysics->chassisPosition() : transform.position;
+  return mVehiclePhysics ? mVehiclePhysics->chassisPosition() : mTransform.position;
 }
 
 void Vehicle::render(const rhi::Frame& frame) {
-  if (!pipeline) {
+  if (!mPipeline) {
     return;
   }
   const vk::CommandBuffer cmd = frame.commandBuffer;
-  pipeline->bind(frame, cmd);
+  mPipeline->bind(frame, cmd);
   PhongPushConstants push{.model = bodyMatrix(), .colour = kColour, .lighting = kLighting, .unlit = 0, .textured = 1};
-  if (geometry) {
-    pipeline->pushConstants(&push, cmd);
-    geometry->draw(frame);
+  if (mGeometry) {
+    mPipeline->pushConstants(&push, cmd);
+    mGeometry->draw(frame);
   }
   for (unsigned i = 0; i < kWheelCount; ++i) {
     if (mWheelMeshes[i]) {
       push.model = wheelMatrix(i);
-      pipeline->pushConstants(&push, cmd);
+      mPipeline->pushConstants(&push, cmd);
       mWheelMeshes[i]->draw(frame);
     }
   }
@@ -187,21 +160,16 @@ void Vehicle::render(const rhi::Frame& frame) {
 
 void Vehicle::renderShadow(const rhi::Frame& frame, rhi::Pipeline& shadowPipeline,
                            const glm::mat4& lightViewProjection) {
-  struct ShadowPush {
-    glm::mat4 model;
-    glm::mat4 lightViewProjection;
-  };
-  static_assert(sizeof(ShadowPush) == 128);
   const vk::CommandBuffer cmd = frame.commandBuffer;
   shadowPipeline.bind(frame, cmd);
-  if (geometry) {
-    const ShadowPush push{bodyMatrix(), lightViewProjection};
+  if (mGeometry) {
+    const ShadowPushConstants push{bodyMatrix(), lightViewProjection};
     shadowPipeline.pushConstants(&push, cmd);
-    geometry->draw(frame);
+    mGeometry->draw(frame);
   }
   for (unsigned i = 0; i < kWheelCount; ++i) {
     if (mWheelMeshes[i]) {
-      const ShadowPush push{wheelMatrix(i), lightViewProjection};
+      const ShadowPushConstants push{wheelMatrix(i), lightViewProjection};
       shadowPipeline.pushConstants(&push, cmd);
       mWheelMeshes[i]->draw(frame);
     }
@@ -209,8 +177,8 @@ void Vehicle::renderShadow(const rhi::Frame& frame, rhi::Pipeline& shadowPipelin
 }
 
 void Vehicle::collectDebugDraws(std::vector<DebugDraw>& draws) {
-  if (geometry) {
-    draws.push_back({bodyMatrix(), geometry.get()});
+  if (mGeometry) {
+    draws.push_back({bodyMatrix(), mGeometry.get()});
   }
   for (unsigned i = 0; i < kWheelCount; ++i) {
     if (mWheelMeshes[i]) {

@@ -13,6 +13,7 @@
 
 #include "game/DriveKeys.hpp"
 #include "game/VehiclePhysics.hpp"
+#include "rhi/Upload.hpp"
 #include "scene/GameObject.hpp"
 
 namespace ovra {
@@ -63,20 +64,18 @@ public:
   bool isKeyUpHeld() const { return mKeys.keyUp; }
   VehiclePhysics* getVehiclePhysics() const { return mVehiclePhysics.get(); }
 
-  glm::mat4 bodyMatrix() const { return vehicleBodyMatrix(transform); }
+  glm::mat4 bodyMatrix() const { return vehicleBodyMatrix(mTransform); }
   glm::mat4 wheelMatrix(unsigned index) const;
 
 private:
-  void createTextureDescriptor();
+  void loadTexture();
   void createPipeline(std::shared_ptr<ovra::rhi::Descriptor> sceneDescriptor);
   void loadModels();
 
   std::shared_ptr<ovra::Physics> mPhysics;
   std::unique_ptr<VehiclePhysics> mVehiclePhysics;
   std::shared_ptr<ovra::rhi::VulkanContext> mContext;
-  std::shared_ptr<ovra::rhi::Descriptor> mTextureDescriptor;
-  std::shared_ptr<ovra::rhi::Image> mTexture;
-  std::unique_ptr<ovra::rhi::Sampler> mSampler;
+  ovra::rhi::Texture mTexture;
   std::array<std::unique_ptr<ovra::glTF>, kWheelCount> mWheelMeshes;
   std::array<glm::mat4, kWheelCount> mWheelNodeMatrices{};
   DriveKeys mKeys;

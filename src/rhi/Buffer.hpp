@@ -50,7 +50,6 @@ public:
 
 private:
   Buffer() = default;
-  void checkHostAccess(size_t size, size_t offset) const;
 
   bool mHostVisible = false;
   uint64_t mSize = 0;

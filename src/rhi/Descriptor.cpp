@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/Log.hpp"
+#include "rhi/Buffer.hpp"
 
 namespace ovra::rhi {
 
@@ -93,6 +94,41 @@ Descriptor::~Descriptor() {
   }
   if (mLayout) {
     device.destroyDescriptorSetLayout(mLayout);
+  }
+}
+
+DescriptorWriter& DescriptorWriter::buffer(uint32_t binding, const Buffer& buffer) {
+  mEntries.push_back({binding, vk::DescriptorType::eUniformBuffer, mBufferInfos.size()});
+  mBufferInfos.push_back({.buffer = buffer.getHandle(), .offset = 0, .range = vk::WholeSize});
+  return *this;
+}
+
+DescriptorWriter& DescriptorWriter::image(uint32_t binding, vk::ImageView view, vk::Sampler sampler,
+                                          vk::ImageLayout layout) {
+  mEntries.push_back({binding, vk::DescriptorType::eCombinedImageSampler, mImageInfos.size()});
+  mImageInfos.push_back({.sampler = sampler, .imageView = view, .imageLayout = layout});
+  return *this;
+}
+
+void DescriptorWriter::update(const Descriptor& descriptor, uint32_t index) const {
+  std::vector<vk::WriteDescriptorSet> writes;
+  writes.reserve(mEntries.size());
+  for (const Entry& entry : mEntries) {
+    const bool isBuffer = entry.type == vk::DescriptorType::eUniformBuffer;
+    writes.push_back({.dstSet = descriptor.getSet(index),
+                      .dstBinding = entry.binding,
+                      .dstArrayElement = 0,
+                      .descriptorCount = 1,
+                      .descriptorType = entry.type,
+                      .pImageInfo = isBuffer ? nullptr : &mImageInfos[entry.info],
+                      .pBufferInfo = isBuffer ? &mBufferInfos[entry.info] : nullptr});
+  }
+  descriptor.getDevice()->getHandle().updateDescriptorSets(writes, {});
+}
+
+void DescriptorWriter::updateAll(const Descriptor& descriptor) const {
+  for (uint32_t index = 0; index < descriptor.getSetCount(); ++index) {
+    update(descriptor, index);
   }
 }
 

@@ -4,6 +4,7 @@
 // writes the sets; a Pipeline binds the set of the frame being recorded.
 
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@ public:
   uint32_t getSetCount() const { return static_cast<uint32_t>(mSets.size()); }
   const std::vector<vk::DescriptorSetLayoutBinding>& getBindings() const { return mBindings; }
   const std::string& getName() const { return mName; }
+  const std::shared_ptr<Device>& getDevice() const { return mDevice; }
 
 private:
   Descriptor() = default;
@@ -51,6 +53,31 @@ private:
   std::string mName;
   uint32_t mSetCount = 0;
   std::shared_ptr<Device> mDevice;
+};
+
+class Buffer;
+
+/// Collects the bindings of one descriptor set and writes them in one call:
+/// whole uniform buffers and combined image samplers.
+class DescriptorWriter {
+public:
+  DescriptorWriter& buffer(uint32_t binding, const Buffer& buffer);
+  DescriptorWriter& image(uint32_t binding, vk::ImageView view, vk::Sampler sampler,
+                          vk::ImageLayout layout = vk::ImageLayout::eShaderReadOnlyOptimal);
+  /// Writes what was collected into set `index` of `descriptor`.
+  void update(const Descriptor& descriptor, uint32_t index) const;
+  /// The same bindings into every set of `descriptor`.
+  void updateAll(const Descriptor& descriptor) const;
+
+private:
+  struct Entry {
+    uint32_t binding;
+    vk::DescriptorType type;
+    size_t info; ///< index into the buffer or the image infos
+  };
+  std::vector<Entry> mEntries;
+  std::deque<vk::DescriptorBufferInfo> mBufferInfos;
+  std::deque<vk::DescriptorImageInfo> mImageInfos;
 };
 
 } // namespace ovra::rhi

@@ -142,6 +142,12 @@ vk::ImageMemoryBarrier2 Image::barrier(const ImageState& from, const ImageState&
   return result;
 }
 
+vk::ImageMemoryBarrier2 Image::transition(const ImageState& to) {
+  const vk::ImageMemoryBarrier2 result = barrier(mState, to);
+  mState = to;
+  return result;
+}
+
 // Level i is blitted from level i - 1, which by then holds its final
 // contents and sits in TRANSFER_SRC; each level moves to TRANSFER_SRC right
 // after it was written, so at the end all levels share one layout and a

@@ -1,7 +1,7 @@
 #pragma once
 // A single-layer 2D GPU image with one view over all its mip levels: textures,
-// depth buffers and the shadow map. It does not track its layout; whoever
-// records a barrier states the layout the image is in.
+// depth buffers and the shadow map. It remembers the state the last
+// transition left it in, so a pass asks only for the state it needs.
 
 #include <cstdint>
 #include <expected>
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "rhi/Device.hpp"
-#include "rhi/Swapchain.hpp"
+#include "rhi/ImageState.hpp"
 
 namespace ovra::rhi {
 
@@ -56,6 +56,12 @@ public:
   vk::ImageMemoryBarrier2 barrier(const ImageState& from, const ImageState& to, uint32_t baseLevel = 0,
                                   uint32_t levelCount = VK_REMAINING_MIP_LEVELS) const;
 
+  /// A barrier of the whole image from the state it was last moved to (at
+  /// first undefined: the contents are not kept) to `to`, which the image
+  /// then remembers. Record it before anything else touches the image.
+  vk::ImageMemoryBarrier2 transition(const ImageState& to);
+  const ImageState& getState() const { return mState; }
+
   vk::Image getHandle() const { return mHandle; }
   vk::ImageView getImageView() const { return mView; }
   uint32_t getMipLevels() const { return mMipLevels; }
@@ -82,6 +88,7 @@ private:
   VmaAllocation mAllocation = nullptr;
   VmaAllocationInfo mAllocationInfo{};
   std::shared_ptr<Device> mDevice;
+  ImageState mState{};
 };
 
 /// Records one vkCmdPipelineBarrier2 holding just this image barrier.

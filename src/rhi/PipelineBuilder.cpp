@@ -8,8 +8,6 @@
 namespace ovra::rhi {
 
 namespace {
-constexpr uint32_t kMat4Columns = 4;
-
 // Modules are needed only while the pipeline is created; they go even when
 // creation throws.
 struct ModuleGuard {
@@ -22,22 +20,6 @@ struct ModuleGuard {
   }
 };
 } // namespace
-
-template <> VertexLayout vertexLayoutOf<Vertex>() {
-  return {.stride = sizeof(Vertex),
-          .inputRate = vk::VertexInputRate::eVertex,
-          .attributes = {{vk::Format::eR32G32B32Sfloat, offsetof(Vertex, position)},
-                         {vk::Format::eR32G32B32Sfloat, offsetof(Vertex, normal)},
-                         {vk::Format::eR32G32Sfloat, offsetof(Vertex, texCoord)}}};
-}
-
-template <> VertexLayout vertexLayoutOf<glm::mat4>() {
-  VertexLayout layout{.stride = sizeof(glm::mat4), .inputRate = vk::VertexInputRate::eInstance, .attributes = {}};
-  for (uint32_t column = 0; column < kMat4Columns; ++column) {
-    layout.attributes.push_back({vk::Format::eR32G32B32A32Sfloat, column * static_cast<uint32_t>(sizeof(glm::vec4))});
-  }
-  return layout;
-}
 
 PipelineBuilder& PipelineBuilder::setName(std::string_view name) {
   mName = name;

@@ -4,7 +4,6 @@
 // configuration callback over the fixed-function state. Lives on the stack of
 // the function that builds the pipeline.
 
-#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,38 +12,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include <glm/mat4x4.hpp>
-
 #include "rhi/Descriptor.hpp"
 #include "rhi/Device.hpp"
 #include "rhi/GraphicsPipelineState.hpp"
 #include "rhi/Pipeline.hpp"
 #include "rhi/ShaderInfo.hpp"
-#include "scene/Vertex.hpp"
+#include "rhi/VertexLayout.hpp"
 
 namespace ovra::rhi {
 
 /// How one vertex record lies in its buffer: stride, rate and the format and
 /// offset of each attribute in location order.
-struct VertexLayout {
-  struct Attribute {
-    vk::Format format;
-    uint32_t offset;
-  };
-  uint32_t stride;
-  vk::VertexInputRate inputRate;
-  std::vector<Attribute> attributes;
-};
-
-/// The records a vertex binding can carry: the mesh vertex, and a model
-/// matrix per instance.
-template <typename T>
-concept VertexRecord = std::same_as<T, Vertex> || std::same_as<T, glm::mat4>;
-
-template <VertexRecord T> VertexLayout vertexLayoutOf();
-template <> VertexLayout vertexLayoutOf<Vertex>();
-template <> VertexLayout vertexLayoutOf<glm::mat4>();
-
 class PipelineBuilder {
 public:
   PipelineBuilder& setName(std::string_view name);
@@ -55,9 +33,6 @@ public:
   PipelineBuilder& addPushConstantRange(const vk::PushConstantRange& range);
   /// Adds binding `binding` carrying records of type T; its attribute
   /// locations continue after the last location assigned.
-  template <VertexRecord T> PipelineBuilder& addVertexBinding(uint32_t binding) {
-    return addVertexBinding(binding, vertexLayoutOf<T>());
-  }
   PipelineBuilder& addVertexBinding(uint32_t binding, const VertexLayout& layout);
   PipelineBuilder& addColorAttachment(vk::Format format, const vk::PipelineColorBlendAttachmentState& blend);
   PipelineBuilder& setDepthFormat(vk::Format format);

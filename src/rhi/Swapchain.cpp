@@ -52,7 +52,7 @@ std::expected<std::unique_ptr<Swapchain>, std::string> Swapchain::create(const S
   const auto formats = gpu.getSurfaceFormatsKHR(info.surface);
   const auto modes = gpu.getSurfacePresentModesKHR(info.surface);
   const auto capabilities = gpu.getSurfaceCapabilitiesKHR(info.surface);
-  const auto choice = chooseSwapchain(formats, modes, capabilities, info.window->getFramebufferSize());
+  const auto choice = chooseSwapchain(formats, modes, capabilities, vk::Extent2D(info.window->getFramebufferSize()));
   if (!choice) {
     return std::unexpected(choice.error());
   }

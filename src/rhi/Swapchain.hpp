@@ -9,26 +9,14 @@
 #include <vector>
 
 #include "rhi/Device.hpp"
+#include "rhi/ImageState.hpp"
 #include "wsi/IWindow.hpp"
 
 namespace ovra::rhi {
 
-struct ImageState {
-  vk::ImageLayout layout = vk::ImageLayout::eUndefined;
-  vk::AccessFlags2 access{};
-  vk::PipelineStageFlags2 stage{};
-};
-
-/// The state every pass that draws into the swapchain image asks for.
-inline constexpr ImageState kColorAttachmentState{
-    vk::ImageLayout::eColorAttachmentOptimal,
-    vk::AccessFlagBits2::eColorAttachmentRead | vk::AccessFlagBits2::eColorAttachmentWrite,
-    vk::PipelineStageFlagBits2::eColorAttachmentOutput};
-inline constexpr ImageState kPresentState{vk::ImageLayout::ePresentSrcKHR, {}, {}};
-
 struct SwapchainCreateInfo {
   std::shared_ptr<Device> device;
-  std::shared_ptr<IWindow> window;
+  std::shared_ptr<wsi::IWindow> window;
   vk::SurfaceKHR surface;
   class Swapchain* oldSwapchain = nullptr;
 };
@@ -75,7 +63,7 @@ private:
   std::vector<ImageState> mImageStates;
   vk::SwapchainKHR mHandle;
   uint32_t mImageCount = 2;
-  std::shared_ptr<IWindow> mWindow;
+  std::shared_ptr<wsi::IWindow> mWindow;
   std::shared_ptr<Device> mDevice;
 };
 

@@ -94,19 +94,23 @@ std::shared_ptr<Descriptor> createTextureDescriptor(const VulkanContext& context
   if (!descriptor) {
     fatal("{}", descriptor.error());
   }
-  const vk::DescriptorImageInfo info{.sampler = sampler.getHandle(),
-                                     .imageView = image.getImageView(),
-                                     .imageLayout = vk::ImageLayout::eShaderReadOnlyOptimal};
-  for (uint32_t set = 0; set < (*descriptor)->getSetCount(); ++set) {
-    const vk::WriteDescriptorSet write{.dstSet = (*descriptor)->getSet(set),
-                                       .dstBinding = 0,
-                                       .dstArrayElement = 0,
-                                       .descriptorCount = 1,
-                                       .descriptorType = vk::DescriptorType::eCombinedImageSampler,
-                                       .pImageInfo = &info};
-    device->getHandle().updateDescriptorSets(1, &write, 0, nullptr);
-  }
+  DescriptorWriter().image(0, image.getImageView(), sampler.getHandle()).updateAll(**descriptor);
   return std::move(*descriptor);
+}
+
+Texture createTexture(const VulkanContext& context, TextureFile file, const TextureInfo& info) {
+  Texture texture;
+  texture.image = uploadTexture(context, std::move(file), {.format = info.format, .mipmaps = info.mipmaps, .name = info.name});
+  const bool nearest = info.filter == vk::Filter::eNearest;
+  texture.sampler = orFatal(Sampler::create({.filter = info.filter,
+                                             .mipmapMode = nearest ? vk::SamplerMipmapMode::eNearest
+                                                                   : vk::SamplerMipmapMode::eLinear,
+                                             .addressMode = info.addressMode,
+                                             .maxLod = info.mipmaps ? float(texture.image->getMipLevels()) : 0.0f,
+                                             .device = context.getDevice()}));
+  texture.descriptor =
+      createTextureDescriptor(context, *texture.image, *texture.sampler, fmt::format("{}-Descriptor", info.name));
+  return texture;
 }
 
 } // namespace ovra::rhi

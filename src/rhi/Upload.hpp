@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "rhi/Buffer.hpp"
+#include "rhi/Descriptor.hpp"
 #include "rhi/Image.hpp"
+#include "rhi/Sampler.hpp"
 #include "rhi/TextureFile.hpp"
 
 namespace ovra::rhi {
@@ -39,13 +41,29 @@ struct TextureUploadInfo {
 /// in the staging buffer.
 std::shared_ptr<Image> uploadTexture(const VulkanContext& context, TextureFile file, const TextureUploadInfo& info);
 
-class Descriptor;
-class Sampler;
-
 /// A descriptor with one combined image sampler at binding 0 for the fragment
 /// stage, one set per frame slot, every set pointing at `image` read through
 /// `sampler`: what each textured object binds as its set 1. Fatal on failure.
 std::shared_ptr<Descriptor> createTextureDescriptor(const VulkanContext& context, const Image& image,
                                                     const Sampler& sampler, std::string_view name);
+
+struct TextureInfo {
+  vk::Format format = vk::Format::eR8G8B8A8Unorm; ///< must match the file's pixel size
+  bool mipmaps = true;
+  vk::Filter filter = vk::Filter::eLinear; ///< nearest also picks the nearest mip level
+  vk::SamplerAddressMode addressMode = vk::SamplerAddressMode::eRepeat;
+  std::string_view name{};
+};
+
+/// What a textured object samples at its set 1: the image, its sampler and
+/// the descriptor that binds both.
+struct Texture {
+  std::shared_ptr<Image> image;
+  std::unique_ptr<Sampler> sampler;
+  std::shared_ptr<Descriptor> descriptor;
+};
+
+/// Uploads the file and makes its sampler and descriptor. Fatal on failure.
+Texture createTexture(const VulkanContext& context, TextureFile file, const TextureInfo& info);
 
 } // namespace ovra::rhi

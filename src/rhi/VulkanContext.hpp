@@ -18,7 +18,7 @@
 namespace ovra::rhi {
 
 struct VulkanContextCreateInfo {
-  std::shared_ptr<IWindow> window;
+  std::shared_ptr<wsi::IWindow> window;
   std::function<void(Extensions&)> configureDeviceExtensions;
 };
 
@@ -32,6 +32,8 @@ public:
   std::shared_ptr<Device> getDevice() const { return mDevice; }
   vk::Instance getInstance() const { return mInstance; }
   Swapchain* getSwapchain() const { return mSwapchain.get(); }
+  /// The colour format of the swapchain's images: every pipeline that draws into them uses it.
+  vk::Format getColorFormat() const { return mSwapchain->getFormat(); }
   const Extensions& getExtensions() const { return mExtensions; }
   uint32_t getFrameCount() const { return mFrameSync->getCount(); }
 
@@ -57,7 +59,7 @@ private:
   Extensions mExtensions;
   vk::SurfaceKHR mSurface;
   vk::Instance mInstance;
-  std::shared_ptr<IWindow> mWindow;
+  std::shared_ptr<wsi::IWindow> mWindow;
 };
 
 } // namespace ovra::rhi

@@ -4,6 +4,7 @@
 
 #include "rhi/Pipeline.hpp"
 #include "scene/Geometry.hpp"
+#include "scene/MeshPipeline.hpp"
 
 namespace ovra {
 
@@ -13,8 +14,8 @@ glm::mat4 modelMatrix(const Transform& transform) {
 }
 
 GameObject::GameObject(GameObjectInfo info)
-    : transform(info.transform), geometry(std::move(info.geometry)), pipeline(std::move(info.pipeline)),
-      name(std::move(info.name)) {}
+    : mTransform(info.transform), mGeometry(std::move(info.geometry)), mPipeline(std::move(info.pipeline)),
+      mName(std::move(info.name)) {}
 
 GameObject::~GameObject() = default;
 
@@ -25,23 +26,18 @@ void GameObject::renderWireframe(const rhi::Frame& /*frame*/) {}
 
 void GameObject::renderShadow(const rhi::Frame& frame, rhi::Pipeline& shadowPipeline,
                               const glm::mat4& lightViewProjection) {
-  if (!geometry) {
+  if (!mGeometry) {
     return;
   }
-  struct ShadowPush {
-    glm::mat4 model;
-    glm::mat4 lightViewProjection;
-  };
-  static_assert(sizeof(ShadowPush) == 128);
-  const ShadowPush push{modelMatrix(), lightViewProjection};
+  const ShadowPushConstants push{modelMatrix(), lightViewProjection};
   shadowPipeline.bind(frame, frame.commandBuffer);
   shadowPipeline.pushConstants(&push, frame.commandBuffer);
-  geometry->draw(frame);
+  mGeometry->draw(frame);
 }
 
 void GameObject::collectDebugDraws(std::vector<DebugDraw>& draws) {
-  if (geometry) {
-    draws.push_back({modelMatrix(), geometry.get()});
+  if (mGeometry) {
+    draws.push_back({modelMatrix(), mGeometry.get()});
   }
 }
 

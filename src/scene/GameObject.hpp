@@ -58,15 +58,15 @@ public:
   virtual void renderWireframe(const rhi::Frame& frame);
   virtual void collectDebugDraws(std::vector<DebugDraw>& draws);
 
-  glm::mat4 modelMatrix() const { return ovra::modelMatrix(transform); }
-  const std::string& getName() const { return name; }
-  const Transform& getTransform() const { return transform; }
+  glm::mat4 modelMatrix() const { return ovra::modelMatrix(mTransform); }
+  const std::string& getName() const { return mName; }
+  const Transform& getTransform() const { return mTransform; }
 
 protected:
-  Transform transform;
-  std::shared_ptr<Geometry> geometry;
-  std::shared_ptr<rhi::Pipeline> pipeline;
-  std::string name;
+  Transform mTransform;
+  std::shared_ptr<Geometry> mGeometry;
+  std::shared_ptr<rhi::Pipeline> mPipeline;
+  std::string mName;
 };
 
 } // namespace ovra

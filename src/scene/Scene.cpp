@@ -31,9 +31,6 @@ vk::DescriptorSetLayoutBinding binding(uint32_t number, vk::DescriptorType type,
   return {.binding = number, .descriptorType = type, .descriptorCount = 1, .stageFlags = stages};
 }
 
-vk::DescriptorBufferInfo whole(const rhi::Buffer& buffer) {
-  return {.buffer = buffer.getHandle(), .offset = 0, .range = buffer.getSize()};
-}
 } // namespace
 
 glm::vec4 sunDirection(float azimuthDegrees, float elevationDegrees) {
@@ -71,40 +68,16 @@ Scene::Scene(const std::shared_ptr<rhi::VulkanContext>& context) : mVulkanContex
   }
   mDescriptor = std::move(*descriptor);
 
-  const vk::Device handle = device->getHandle();
-  for (uint32_t j = 0; j < mDescriptor->getSetCount(); ++j) {
-    const vk::DescriptorBufferInfo infos[3] = {whole(*mCameraBuffers[j]), whole(*mDirectionalLightBuffer),
-                                               whole(*mPointLightBuffer)};
-    vk::WriteDescriptorSet writes[3]{};
-    for (uint32_t b = 0; b < 3; ++b) {
-      writes[b].dstSet = mDescriptor->getSet(j);
-      writes[b].dstBinding = b;
-      writes[b].descriptorCount = 1;
-      writes[b].descriptorType = vk::DescriptorType::eUniformBuffer;
-      writes[b].pBufferInfo = &infos[b];
-    }
-    handle.updateDescriptorSets(3, writes, 0, nullptr);
-  }
-
   mShadowMap = std::make_unique<ShadowMap>(mVulkanContext, mDescriptor);
-  const vk::DescriptorImageInfo shadowImage{.sampler = mShadowMap->getSampler(),
-                                            .imageView = mShadowMap->getDepthImage()->getImageView(),
-                                            .imageLayout = vk::ImageLayout::eDepthReadOnlyOptimal};
-  const vk::DescriptorBufferInfo lightSpace = whole(*mShadowMap->getLightSpaceBuffer());
   for (uint32_t j = 0; j < mDescriptor->getSetCount(); ++j) {
-    const vk::WriteDescriptorSet writes[2] = {
-        {.dstSet = mDescriptor->getSet(j),
-         .dstBinding = 3,
-         .descriptorCount = 1,
-         .descriptorType = vk::DescriptorType::eCombinedImageSampler,
-         .pImageInfo = &shadowImage},
-        {.dstSet = mDescriptor->getSet(j),
-         .dstBinding = 4,
-         .descriptorCount = 1,
-         .descriptorType = vk::DescriptorType::eUniformBuffer,
-         .pBufferInfo = &lightSpace},
-    };
-    handle.updateDescriptorSets(2, writes, 0, nullptr);
+    rhi::DescriptorWriter()
+        .buffer(0, *mCameraBuffers[j])
+        .buffer(1, *mDirectionalLightBuffer)
+        .buffer(2, *mPointLightBuffer)
+        .image(3, mShadowMap->getDepthImage()->getImageView(), mShadowMap->getSampler(),
+               vk::ImageLayout::eDepthReadOnlyOptimal)
+        .buffer(4, *mShadowMap->getLightSpaceBuffer())
+        .update(*mDescriptor, j);
   }
 }
 

@@ -13,30 +13,24 @@
 #include "rhi/PipelineBuilder.hpp"
 #include "rhi/Sampler.hpp"
 #include "rhi/VulkanContext.hpp"
+#include "scene/MeshPipeline.hpp"
 #include "scene/Scene.hpp"
 #include "scene/Terrain.hpp"
 
 namespace ovra {
 
 namespace {
-constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
-constexpr vk::ImageSubresourceRange kDepthRange{vk::ImageAspectFlagBits::eDepth, 0, 1, 0, 1};
 // The sun counts as vertical above this |y|, where (0, 1, 0) cannot be the up vector.
 constexpr float kVerticalLight = 0.99f;
 constexpr float kWidening = 0.05f;
 // Casters up to 400 m towards the sun and 100 m beyond the slice still land in the map.
 constexpr float kCasterReach = 400.0f;
 constexpr float kReceiverReach = 100.0f;
-constexpr float kDepthBiasConstant = 0.5f;
-constexpr float kDepthBiasSlope = 1.5f;
 constexpr uint32_t kTerrainPatchPoints = 4;
 
 void shadowBias(rhi::GraphicsPipelineState& state) {
   state.rasterization.cullMode = vk::CullModeFlagBits::eBack;
-  state.rasterization.depthBiasEnable = VK_TRUE;
-  state.rasterization.depthBiasConstantFactor = kDepthBiasConstant;
-  state.rasterization.depthBiasClamp = 0.0f;
-  state.rasterization.depthBiasSlopeFactor = kDepthBiasSlope;
+  applyShadowBias(state);
 }
 } // namespace
 
@@ -126,7 +120,7 @@ void ShadowMap::createShadowResources() {
                                    .height = kExtent.height,
                                    .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
                                             vk::ImageUsageFlagBits::eSampled,
-                                   .format = kDepthFormat,
+                                   .format = kSceneDepthFormat,
                                    .mipmaps = false,
                                    .samples = vk::SampleCountFlagBits::e1,
                                    .name = "ShadowMap-DepthImage",
@@ -167,10 +161,10 @@ void ShadowMap::createObjectShadowPipeline() {
   mObjectShadowPipeline =
       builder.setName("ObjectShadowPipeline")
           .addDescriptor(0, mSceneDescriptor)
-          .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eVertex, .offset = 0, .size = 128})
-          .addVertexBinding<Vertex>(0)
+          .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eVertex, .offset = 0, .size = sizeof(ShadowPushConstants)})
+          .addVertexBinding(0, vertexLayout())
           .addShader({.filePath = "assets/shaders/shadow.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
-          .setDepthFormat(kDepthFormat)
+          .setDepthFormat(kSceneDepthFormat)
           .configure(shadowBias)
           .build(mVulkanContext->getDevice());
 }
@@ -183,14 +177,14 @@ void ShadowMap::createTerrainShadowPipeline(const std::shared_ptr<rhi::Descripto
           .addDescriptor(1, terrainDescriptor)
           .addPushConstantRange(
               {.stageFlags = vk::ShaderStageFlagBits::eTessellationEvaluation, .offset = 0, .size = sizeof(glm::mat4)})
-          .addVertexBinding<Vertex>(0)
+          .addVertexBinding(0, vertexLayout())
           .addShader(
               {.filePath = "assets/shaders/shadow_terrain.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
           .addShader({.filePath = "assets/shaders/terrain.tesc.glsl",
                       .stage = vk::ShaderStageFlagBits::eTessellationControl})
           .addShader({.filePath = "assets/shaders/shadow_terrain.tese.glsl",
                       .stage = vk::ShaderStageFlagBits::eTessellationEvaluation})
-          .setDepthFormat(kDepthFormat)
+          .setDepthFormat(kSceneDepthFormat)
           .configure([](rhi::GraphicsPipelineState& state) {
             state.inputAssembly.topology = vk::PrimitiveTopology::ePatchList;
             state.tessellation = vk::PipelineTessellationStateCreateInfo{.patchControlPoints = kTerrainPatchPoints};
@@ -209,18 +203,7 @@ void ShadowMap::update(const CameraUniform& camera, const DirectionalLightUnifor
 
 void ShadowMap::render(const rhi::Frame& frame, const Scene& scene) {
   const vk::CommandBuffer cmd = frame.commandBuffer;
-  const vk::ImageMemoryBarrier2 toAttachment{
-      .srcStageMask = mFirstFrame ? vk::PipelineStageFlags2{} : vk::PipelineStageFlagBits2::eFragmentShader,
-      .srcAccessMask = mFirstFrame ? vk::AccessFlags2{} : vk::AccessFlagBits2::eShaderRead,
-      .dstStageMask = vk::PipelineStageFlagBits2::eEarlyFragmentTests | vk::PipelineStageFlagBits2::eLateFragmentTests,
-      .dstAccessMask = vk::AccessFlagBits2::eDepthStencilAttachmentWrite,
-      .oldLayout = mFirstFrame ? vk::ImageLayout::eUndefined : vk::ImageLayout::eDepthReadOnlyOptimal,
-      .newLayout = vk::ImageLayout::eDepthAttachmentOptimal,
-      .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
-      .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
-      .image = mDepthImage->getHandle(),
-      .subresourceRange = kDepthRange};
-  rhi::recordBarrier(cmd, toAttachment);
+  rhi::recordBarrier(cmd, mDepthImage->transition(rhi::kDepthAttachmentState));
 
   const vk::RenderingAttachmentInfo depth{.imageView = mDepthImage->getImageView(),
                                           .imageLayout = vk::ImageLayout::eDepthAttachmentOptimal,
@@ -254,18 +237,7 @@ void ShadowMap::render(const rhi::Frame& frame, const Scene& scene) {
   }
   cmd.endRendering();
 
-  const vk::ImageMemoryBarrier2 toRead{.srcStageMask = vk::PipelineStageFlagBits2::eLateFragmentTests,
-                                       .srcAccessMask = vk::AccessFlagBits2::eDepthStencilAttachmentWrite,
-                                       .dstStageMask = vk::PipelineStageFlagBits2::eFragmentShader,
-                                       .dstAccessMask = vk::AccessFlagBits2::eShaderRead,
-                                       .oldLayout = vk::ImageLayout::eDepthAttachmentOptimal,
-                                       .newLayout = vk::ImageLayout::eDepthReadOnlyOptimal,
-                                       .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
-                                       .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
-                                       .image = mDepthImage->getHandle(),
-                                       .subresourceRange = kDepthRange};
-  rhi::recordBarrier(cmd, toRead);
-  mFirstFrame = false;
+  rhi::recordBarrier(cmd, mDepthImage->transition(rhi::kDepthReadState));
 }
 
 } // namespace ovra

@@ -74,7 +74,6 @@ private:
   std::shared_ptr<rhi::Descriptor> mSceneDescriptor;
   std::shared_ptr<rhi::Image> mDepthImage;
   std::unique_ptr<rhi::Sampler> mSampler;
-  bool mFirstFrame = true;
   std::array<glm::mat4, kShadowCascadeCount> mLightMatrices{glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f)};
   std::shared_ptr<rhi::Buffer> mLightSpaceBuffer;
   std::shared_ptr<rhi::Pipeline> mObjectShadowPipeline;

@@ -14,24 +14,17 @@
 #include "rhi/TextureFile.hpp"
 #include "rhi/Upload.hpp"
 #include "rhi/VulkanContext.hpp"
+#include "scene/MeshPipeline.hpp"
 
 namespace ovra {
 
 namespace {
-constexpr vk::Format kColorFormat = vk::Format::eB8G8R8A8Unorm;
-constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
 constexpr vk::ShaderStageFlags kTessellationAndFragment = vk::ShaderStageFlagBits::eTessellationControl |
                                                           vk::ShaderStageFlagBits::eTessellationEvaluation |
                                                           vk::ShaderStageFlagBits::eFragment;
 constexpr const char* kTexturePaths[3] = {"assets/textures/terrain_front.png", "assets/textures/terrain_side.png",
                                           "assets/textures/terrain_up.png"};
 
-template <typename T> T orFatal(std::expected<T, std::string> result) {
-  if (!result) {
-    fatal("{}", errorText(result.error()));
-  }
-  return std::move(*result);
-}
 } // namespace
 
 TerrainMesh makeTerrainMesh() {
@@ -77,7 +70,7 @@ float terrainHeightAt(const uint16_t* pixels, int width, int height, float x, fl
 
 Terrain::Terrain(std::shared_ptr<rhi::VulkanContext> context, std::shared_ptr<rhi::Descriptor> scene,
                  std::shared_ptr<TerrainPhysics> physics)
-    : vulkanContext(std::move(context)), sceneDescriptor(std::move(scene)), terrainPhysics(std::move(physics)) {
+    : mVulkanContext(std::move(context)), mSceneDescriptor(std::move(scene)), mTerrainPhysics(std::move(physics)) {
   generateBaseMesh();
   loadHeightmap();
   loadTerrainTextures();
@@ -87,112 +80,112 @@ Terrain::Terrain(std::shared_ptr<rhi::VulkanContext> context, std::shared_ptr<rh
 }
 
 Terrain::~Terrain() {
-  heightmapSampler.reset();
-  textureSampler.reset();
-  terrainPhysics.reset();
-  wireframePipeline.reset();
-  pipeline.reset();
-  descriptor.reset();
-  tessellationBuffer.reset();
-  upTexture.reset();
-  sideTexture.reset();
-  frontTexture.reset();
-  heightmap.reset();
-  indexBuffer.reset();
-  vertexBuffer.reset();
+  mHeightmapSampler.reset();
+  mTextureSampler.reset();
+  mTerrainPhysics.reset();
+  mWireframePipeline.reset();
+  mPipeline.reset();
+  mDescriptor.reset();
+  mTessellationBuffer.reset();
+  mUpTexture.reset();
+  mSideTexture.reset();
+  mFrontTexture.reset();
+  mHeightmap.reset();
+  mIndexBuffer.reset();
+  mVertexBuffer.reset();
 }
 
 void Terrain::generateBaseMesh() {
   const TerrainMesh mesh = makeTerrainMesh();
-  vertexBuffer = rhi::uploadBuffer(*vulkanContext, std::as_bytes(std::span(mesh.vertices)),
+  mVertexBuffer = rhi::uploadBuffer(*mVulkanContext, std::as_bytes(std::span(mesh.vertices)),
                                    vk::BufferUsageFlagBits::eVertexBuffer, "Terrain-VertexBuffer");
-  indexBuffer = rhi::uploadBuffer(*vulkanContext, std::as_bytes(std::span(mesh.indices)),
+  mIndexBuffer = rhi::uploadBuffer(*mVulkanContext, std::as_bytes(std::span(mesh.indices)),
                                   vk::BufferUsageFlagBits::eIndexBuffer, "Terrain-IndexBuffer");
-  indexCount = static_cast<uint32_t>(mesh.indices.size());
+  mIndexCount = static_cast<uint32_t>(mesh.indices.size());
 }
 
 void Terrain::loadHeightmap() {
   auto file = rhi::TextureFile::read(kHeightmapPath, 1, 16);
   if (!file) {
-    fatal("Failed to load heightmap: {}", errorText(kHeightmapPath));
+    fatal("Failed to load mHeightmap: {}", errorText(kHeightmapPath));
   }
   spdlog::info("Heightmap loaded from disk: {}x{} ({} channels)", file->width, file->height, file->channels);
-  if (terrainPhysics) {
-    terrainPhysics->createBody(static_cast<const uint16_t*>(file->pixels.get()), file->width, file->height);
+  if (mTerrainPhysics) {
+    mTerrainPhysics->createBody(static_cast<const uint16_t*>(file->pixels.get()), file->width, file->height);
   }
-  heightmap = rhi::uploadTexture(
-      *vulkanContext, std::move(*file),
+  mHeightmap = rhi::uploadTexture(
+      *mVulkanContext, std::move(*file),
       {.format = vk::Format::eR16Unorm,
        .mipmaps = true,
        .name = "Terrain-Heightmap",
        .finalState = {vk::ImageLayout::eShaderReadOnlyOptimal, vk::AccessFlagBits2::eShaderRead,
                       vk::PipelineStageFlagBits2::eTessellationEvaluationShader |
                           vk::PipelineStageFlagBits2::eFragmentShader}});
-  heightmapSampler = orFatal(rhi::Sampler::create({.filter = vk::Filter::eLinear,
+  mHeightmapSampler = orFatal(rhi::Sampler::create({.filter = vk::Filter::eLinear,
                                                    .mipmapMode = vk::SamplerMipmapMode::eLinear,
                                                    .addressMode = vk::SamplerAddressMode::eClampToEdge,
-                                                   .maxLod = float(heightmap->getMipLevels()),
+                                                   .maxLod = float(mHeightmap->getMipLevels()),
                                                    .borderColor = vk::BorderColor::eFloatOpaqueWhite,
-                                                   .device = vulkanContext->getDevice()}));
+                                                   .device = mVulkanContext->getDevice()}));
 }
 
 void Terrain::loadTerrainTextures() {
-  std::shared_ptr<rhi::Image>* targets[3] = {&frontTexture, &sideTexture, &upTexture};
+  std::shared_ptr<rhi::Image>* targets[3] = {&mFrontTexture, &mSideTexture, &mUpTexture};
   for (int i = 0; i < 3; ++i) {
     auto file = rhi::TextureFile::read(kTexturePaths[i], 4, 8);
     if (!file) {
       fatal("Failed to load terrain texture: {}", errorText(kTexturePaths[i]));
     }
-    *targets[i] = rhi::uploadTexture(*vulkanContext, std::move(*file),
+    *targets[i] = rhi::uploadTexture(*mVulkanContext, std::move(*file),
                                      {.format = vk::Format::eR8G8B8A8Srgb, .mipmaps = true, .name = kTexturePaths[i]});
   }
-  textureSampler = orFatal(rhi::Sampler::create({.filter = vk::Filter::eLinear,
+  mTextureSampler = orFatal(rhi::Sampler::create({.filter = vk::Filter::eLinear,
                                                  .mipmapMode = vk::SamplerMipmapMode::eLinear,
                                                  .addressMode = vk::SamplerAddressMode::eRepeat,
-                                                 .maxLod = float(frontTexture->getMipLevels()),
+                                                 .maxLod = float(mFrontTexture->getMipLevels()),
                                                  .borderColor = vk::BorderColor::eFloatOpaqueWhite,
-                                                 .device = vulkanContext->getDevice()}));
+                                                 .device = mVulkanContext->getDevice()}));
 }
 
 void Terrain::createDescriptor() {
-  const auto device = vulkanContext->getDevice();
-  tessellationBuffer = orFatal(rhi::Buffer::create({.size = sizeof(float),
+  const auto device = mVulkanContext->getDevice();
+  mTessellationBuffer = orFatal(rhi::Buffer::create({.size = sizeof(float),
                                                     .usage = vk::BufferUsageFlagBits::eUniformBuffer,
                                                     .hostVisible = true,
                                                     .name = "Terrain-TessellationUBO",
                                                     .device = device}));
-  setTessellationFactor(tessellationFactor);
+  setTessellationFactor(mTessellationFactor);
   auto sampled = [](uint32_t binding, vk::ShaderStageFlags stages) {
     return vk::DescriptorSetLayoutBinding{.binding = binding,
                                           .descriptorType = vk::DescriptorType::eCombinedImageSampler,
                                           .descriptorCount = 1,
                                           .stageFlags = stages};
   };
-  descriptor = orFatal(rhi::Descriptor::create(
+  mDescriptor = orFatal(rhi::Descriptor::create(
       {.bindings = {{.binding = 0,
                      .descriptorType = vk::DescriptorType::eUniformBuffer,
                      .descriptorCount = 1,
                      .stageFlags = kTessellationAndFragment},
                     sampled(1, kTessellationAndFragment), sampled(2, vk::ShaderStageFlagBits::eFragment),
                     sampled(3, vk::ShaderStageFlagBits::eFragment), sampled(4, vk::ShaderStageFlagBits::eFragment)},
-       .setCount = vulkanContext->getSwapchain()->getImageCount(),
+       .setCount = mVulkanContext->getSwapchain()->getImageCount(),
        .name = "TerrainDescriptor",
        .device = device}));
 
-  const vk::DescriptorBufferInfo bufferInfo{.buffer = tessellationBuffer->getHandle(), .offset = 0, .range = 4};
+  const vk::DescriptorBufferInfo bufferInfo{.buffer = mTessellationBuffer->getHandle(), .offset = 0, .range = 4};
   auto imageInfo = [](const rhi::Image& image, const rhi::Sampler& sampler) {
     return vk::DescriptorImageInfo{.sampler = sampler.getHandle(),
                                    .imageView = image.getImageView(),
                                    .imageLayout = vk::ImageLayout::eShaderReadOnlyOptimal};
   };
-  const vk::DescriptorImageInfo images[4] = {imageInfo(*heightmap, *heightmapSampler),
-                                             imageInfo(*frontTexture, *textureSampler),
-                                             imageInfo(*sideTexture, *textureSampler),
-                                             imageInfo(*upTexture, *textureSampler)};
-  for (uint32_t set = 0; set < descriptor->getSetCount(); ++set) {
+  const vk::DescriptorImageInfo images[4] = {imageInfo(*mHeightmap, *mHeightmapSampler),
+                                             imageInfo(*mFrontTexture, *mTextureSampler),
+                                             imageInfo(*mSideTexture, *mTextureSampler),
+                                             imageInfo(*mUpTexture, *mTextureSampler)};
+  for (uint32_t set = 0; set < mDescriptor->getSetCount(); ++set) {
     vk::WriteDescriptorSet writes[5]{};
     for (uint32_t b = 0; b < 5; ++b) {
-      writes[b].dstSet = descriptor->getSet(set);
+      writes[b].dstSet = mDescriptor->getSet(set);
       writes[b].dstBinding = b;
       writes[b].descriptorCount = 1;
       if (b == 0) {
@@ -215,12 +208,12 @@ std::shared_ptr<rhi::Pipeline> Terrain::buildPipeline(const char* name, bool wir
       .addShader(
           {.filePath = "assets/shaders/terrain.tese.glsl", .stage = vk::ShaderStageFlagBits::eTessellationEvaluation})
       .addShader({.filePath = "assets/shaders/terrain.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addDescriptor(0, sceneDescriptor)
-      .addDescriptor(1, descriptor)
+      .addDescriptor(0, mSceneDescriptor)
+      .addDescriptor(1, mDescriptor)
       .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eFragment, .offset = 0, .size = sizeof(int32_t)})
-      .addVertexBinding<Vertex>(0)
-      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
-      .setDepthFormat(kDepthFormat)
+      .addVertexBinding(0, vertexLayout())
+      .addColorAttachment(mVulkanContext->getColorFormat(), rhi::kOpaqueBlend)
+      .setDepthFormat(kSceneDepthFormat)
       .configure([wireframe](rhi::GraphicsPipelineState& state) {
         state.inputAssembly.topology = vk::PrimitiveTopology::ePatchList;
         state.tessellation.patchControlPoints = 4;
@@ -229,26 +222,27 @@ std::shared_ptr<rhi::Pipeline> Terrain::buildPipeline(const char* name, bool wir
           state.rasterization.polygonMode = vk::PolygonMode::eLine;
         }
       });
-  return builder.build(vulkanContext->getDevice());
+  return builder.build(mVulkanContext->getDevice());
 }
 
-void Terrain::createPipeline() { pipeline = buildPipeline("TerrainPipeline", false); }
-void Terrain::createWireframePipeline() { wireframePipeline = buildPipeline("TerrainWireframePipeline", true); }
+void Terrain::createPipeline() { mPipeline = buildPipeline("TerrainPipeline", false); }
+void Terrain::createWireframePipeline() { mWireframePipeline = buildPipeline("TerrainWireframePipeline", true); }
 
 void Terrain::setTessellationFactor(float factor) {
-  tessellationFactor = factor;
-  tessellationBuffer->setData(&tessellationFactor, sizeof(tessellationFactor), 0);
+  mTessellationFactor = factor;
+  mTessellationBuffer->setData(&mTessellationFactor, sizeof(mTessellationFactor), 0);
 }
 
-void Terrain::draw(const rhi::Frame& frame, int32_t viewMode) const {
-  const rhi::Pipeline& chosen = viewMode == 3 ? *wireframePipeline : *pipeline;
+void Terrain::draw(const rhi::Frame& frame, DebugMode mode) const {
+  const rhi::Pipeline& chosen = mode == DebugMode::Wireframe ? *mWireframePipeline : *mPipeline;
+  const auto viewMode = static_cast<int32_t>(mode);
   const vk::CommandBuffer cmd = frame.commandBuffer;
   chosen.bind(frame, cmd);
   chosen.pushConstants(&viewMode, cmd);
   const vk::DeviceSize offset = 0;
-  cmd.bindVertexBuffers(0, 1, &vertexBuffer->getHandle(), &offset);
-  cmd.bindIndexBuffer(indexBuffer->getHandle(), 0, vk::IndexType::eUint32);
-  cmd.drawIndexed(indexCount, 1, 0, 0, 0);
+  cmd.bindVertexBuffers(0, 1, &mVertexBuffer->getHandle(), &offset);
+  cmd.bindIndexBuffer(mIndexBuffer->getHandle(), 0, vk::IndexType::eUint32);
+  cmd.drawIndexed(mIndexCount, 1, 0, 0, 0);
 }
 
 } // namespace ovra

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rhi/Frame.hpp"
+#include "scene/DebugMode.hpp"
 #include "scene/Vertex.hpp"
 
 namespace ovra {
@@ -38,14 +39,14 @@ public:
   Terrain& operator=(const Terrain&) = delete;
 
   void setTessellationFactor(float factor);
-  float getTessellationFactor() const { return tessellationFactor; }
+  float getTessellationFactor() const { return mTessellationFactor; }
   /// Draws with the filled pipeline, or the wireframe one in view mode 3.
-  void draw(const rhi::Frame& frame, int32_t viewMode) const;
+  void draw(const rhi::Frame& frame, DebugMode mode) const;
 
-  const std::shared_ptr<rhi::Descriptor>& getDescriptor() const { return descriptor; }
-  const std::shared_ptr<rhi::Buffer>& getVertexBuffer() const { return vertexBuffer; }
-  const std::shared_ptr<rhi::Buffer>& getIndexBuffer() const { return indexBuffer; }
-  uint32_t getIndexCount() const { return indexCount; }
+  const std::shared_ptr<rhi::Descriptor>& getDescriptor() const { return mDescriptor; }
+  const std::shared_ptr<rhi::Buffer>& getVertexBuffer() const { return mVertexBuffer; }
+  const std::shared_ptr<rhi::Buffer>& getIndexBuffer() const { return mIndexBuffer; }
+  uint32_t getIndexCount() const { return mIndexCount; }
 
 private:
   void generateBaseMesh();
@@ -56,23 +57,23 @@ private:
   void createWireframePipeline();
   std::shared_ptr<rhi::Pipeline> buildPipeline(const char* name, bool wireframe) const;
 
-  std::shared_ptr<rhi::VulkanContext> vulkanContext;
-  std::shared_ptr<rhi::Descriptor> sceneDescriptor;
-  std::shared_ptr<rhi::Buffer> vertexBuffer;
-  std::shared_ptr<rhi::Buffer> indexBuffer;
-  uint32_t indexCount = 0;
-  std::shared_ptr<rhi::Image> heightmap;
-  std::unique_ptr<rhi::Sampler> heightmapSampler;
-  std::shared_ptr<rhi::Image> frontTexture;
-  std::shared_ptr<rhi::Image> sideTexture;
-  std::shared_ptr<rhi::Image> upTexture;
-  std::unique_ptr<rhi::Sampler> textureSampler;
-  float tessellationFactor = 0.0f;
-  std::shared_ptr<rhi::Buffer> tessellationBuffer;
-  std::shared_ptr<rhi::Descriptor> descriptor;
-  std::shared_ptr<rhi::Pipeline> pipeline;
-  std::shared_ptr<rhi::Pipeline> wireframePipeline;
-  std::shared_ptr<TerrainPhysics> terrainPhysics;
+  std::shared_ptr<rhi::VulkanContext> mVulkanContext;
+  std::shared_ptr<rhi::Descriptor> mSceneDescriptor;
+  std::shared_ptr<rhi::Buffer> mVertexBuffer;
+  std::shared_ptr<rhi::Buffer> mIndexBuffer;
+  uint32_t mIndexCount = 0;
+  std::shared_ptr<rhi::Image> mHeightmap;
+  std::unique_ptr<rhi::Sampler> mHeightmapSampler;
+  std::shared_ptr<rhi::Image> mFrontTexture;
+  std::shared_ptr<rhi::Image> mSideTexture;
+  std::shared_ptr<rhi::Image> mUpTexture;
+  std::unique_ptr<rhi::Sampler> mTextureSampler;
+  float mTessellationFactor = 0.0f;
+  std::shared_ptr<rhi::Buffer> mTessellationBuffer;
+  std::shared_ptr<rhi::Descriptor> mDescriptor;
+  std::shared_ptr<rhi::Pipeline> mPipeline;
+  std::shared_ptr<rhi::Pipeline> mWireframePipeline;
+  std::shared_ptr<TerrainPhysics> mTerrainPhysics;
 };
 
 /// The patch grid: 32 x 32 vertices at height 0 and 31 x 31 patches of four

@@ -5,6 +5,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "rhi/VertexLayout.hpp"
+
 namespace ovra {
 
 struct Vertex {
@@ -13,5 +15,11 @@ struct Vertex {
   glm::vec2 texCoord{0.0f};
 };
 static_assert(sizeof(Vertex) == 32, "the vertex layout is fixed at 32 bytes");
+
+/// `Vertex` records, one per vertex.
+rhi::VertexLayout vertexLayout();
+
+/// One model matrix per instance, as four column vectors.
+rhi::VertexLayout instanceMatrixLayout();
 
 } // namespace ovra

@@ -9,8 +9,9 @@
 #include <imgui.h>
 
 #include "app/Application.hpp"
+#include "base/Settings.hpp"
 #include "base/Log.hpp"
-#include "game/EdgeDetect.hpp"
+#include "scene/EdgeDetect.hpp"
 #include "rhi/Image.hpp"
 #include "rhi/Pipeline.hpp"
 #include "rhi/PipelineBuilder.hpp"
@@ -19,6 +20,7 @@
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
 #include "scene/Terrain.hpp"
+#include "scene/MeshPipeline.hpp"
 
 namespace ovra {
 
@@ -27,8 +29,6 @@ constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kTwoToMinus24 = 1.0f / 16777216.0f;
 constexpr glm::vec3 kEdgeColor{1.0f, 0.0f, 0.0f};
 constexpr vk::ClearColorValue kBackground{std::array{0.0f, 0.0f, 0.0f, 1.0f}};
-constexpr vk::Format kColorFormat = vk::Format::eB8G8R8A8Unorm;
-constexpr vk::Format kDepthFormat = vk::Format::eD32Sfloat;
 
 const ImVec2 kOptionsWindowPosition{20.0f, 160.0f};
 const ImVec2 kDebugWindowPosition{900.0f, 20.0f};
@@ -92,6 +92,7 @@ FreeCameraPose freeCameraPoseFrom(const CameraUniform& uniform) {
 DebugLayer::DebugLayer() {
   Application* application = Application::get();
   mScene = application->getScene();
+  mSettings = &application->getSettings();
   mVulkanContext = application->getVulkanContext();
   createDebugPipeline();
   createWireframePipeline();
@@ -120,7 +121,7 @@ void DebugLayer::createDebugPipeline() {
                                    .height = extent.height,
                                    .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
                                             vk::ImageUsageFlagBits::eSampled,
-                                   .format = kDepthFormat,
+                                   .format = kSceneDepthFormat,
                                    .mipmaps = false,
                                    .samples = vk::SampleCountFlagBits::e1,
                                    .name = "BasicPipeline_DepthBuffer",
@@ -131,7 +132,7 @@ void DebugLayer::createDebugPipeline() {
   mDepthImage = std::move(*depth);
 
   mEdgeDetect = std::make_unique<EdgeDetect>(mVulkanContext, mDepthImage, kEdgeColor, true);
-  mEdgeDetect->setThreshold(mEdgeThreshold);
+  mEdgeDetect->setThreshold(mSettings->edgeThreshold);
 
   mDebugPipeline = buildPipeline("DebugPipeline", false);
 }
@@ -139,28 +140,23 @@ void DebugLayer::createDebugPipeline() {
 void DebugLayer::createWireframePipeline() { mWireframePipeline = buildPipeline("DebugWireframePipeline", true); }
 
 std::shared_ptr<rhi::Pipeline> DebugLayer::buildPipeline(const char* name, bool wireframe) const {
-  rhi::PipelineBuilder builder;
-  builder.addDescriptor(0, mScene->getDescriptor())
-      .addPushConstantRange({.stageFlags = vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
-                             .offset = 0,
-                             .size = sizeof(DebugPush)})
-      .addVertexBinding<Vertex>(0)
-      .addShader({.filePath = "assets/shaders/debug.vert.glsl", .stage = vk::ShaderStageFlagBits::eVertex})
-      .addShader({.filePath = "assets/shaders/debug.frag.glsl", .stage = vk::ShaderStageFlagBits::eFragment})
-      .addColorAttachment(kColorFormat, rhi::kOpaqueBlend)
-      .setDepthFormat(kDepthFormat);
+  rhi::PipelineBuilder builder = meshPipeline(*mVulkanContext, {.name = name,
+                                                               .vertexShader = "assets/shaders/debug.vert.glsl",
+                                                               .fragmentShader = "assets/shaders/debug.frag.glsl",
+                                                               .sceneDescriptor = mScene->getDescriptor(),
+                                                               .pushConstantSize = sizeof(DebugPush)});
   if (wireframe) {
     builder.configure(
         [](rhi::GraphicsPipelineState& state) { state.rasterization.polygonMode = vk::PolygonMode::eLine; });
   }
-  return builder.setName(name).build(mVulkanContext->getDevice());
+  return builder.build(mVulkanContext->getDevice());
 }
 
 void DebugLayer::onEvent(const SDL_Event& event) {
   if (event.type != SDL_EVENT_KEY_DOWN) {
     return;
   }
-  if (event.key.scancode == mDebugRendererKey) {
+  if (event.key.scancode == kDebugRendererKey) {
     mDebugRendererEnabled = !mDebugRendererEnabled;
     spdlog::debug("Toggled debug renderer: {}", onOff(mDebugRendererEnabled));
   }
@@ -180,17 +176,7 @@ void DebugLayer::render(const rhi::Frame& frame) {
 
   const vk::ImageMemoryBarrier2 barriers[2] = {
       swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState),
-      {.srcStageMask = vk::PipelineStageFlagBits2::eFragmentShader,
-       .srcAccessMask = {},
-       .dstStageMask = vk::PipelineStageFlagBits2::eEarlyFragmentTests |
-                       vk::PipelineStageFlagBits2::eLateFragmentTests,
-       .dstAccessMask = vk::AccessFlagBits2::eDepthStencilAttachmentWrite,
-       .oldLayout = mFirstFrame ? vk::ImageLayout::eUndefined : vk::ImageLayout::eDepthAttachmentOptimal,
-       .newLayout = vk::ImageLayout::eDepthAttachmentOptimal,
-       .srcQueueFamilyIndex = 0,
-       .dstQueueFamilyIndex = 0,
-       .image = mDepthImage->getHandle(),
-       .subresourceRange = {vk::ImageAspectFlagBits::eDepth, 0, 1, 0, 1}},
+      mDepthImage->transition(rhi::kDepthAttachmentState),
   };
   cmd.pipelineBarrier2({.imageMemoryBarrierCount = 2, .pImageMemoryBarriers = barriers});
 
@@ -216,7 +202,7 @@ void DebugLayer::render(const rhi::Frame& frame) {
                       .pColorAttachments = &colour,
                       .pDepthAttachment = &depth});
 
-  const bool wireframe = mDebugMode == static_cast<int32_t>(DebugMode::Wireframe);
+  const bool wireframe = mDebugMode == DebugMode::Wireframe;
   const rhi::Pipeline& pipeline = wireframe ? *mWireframePipeline : *mDebugPipeline;
   std::vector<DebugDraw> draws;
   const auto& objects = mScene->getObjects();
@@ -231,13 +217,13 @@ void DebugLayer::render(const rhi::Frame& frame) {
       if (draw.geometry == nullptr) {
         continue;
       }
-      const DebugPush push{draw.model, getObjectColor(i), mDebugMode, static_cast<int32_t>(i)};
+      const DebugPush push{draw.model, getObjectColor(i), static_cast<int32_t>(mDebugMode), static_cast<int32_t>(i)};
       pipeline.pushConstants(&push, cmd);
       draw.geometry->draw(frame);
     }
   }
   if (Terrain* terrain = mScene->getTerrain()) {
-    terrain->setTessellationFactor(mTessellationFactor);
+    terrain->setTessellationFactor(mSettings->tessellationFactor);
     terrain->draw(frame, mDebugMode);
   }
   if (wireframe) {
@@ -246,14 +232,16 @@ void DebugLayer::render(const rhi::Frame& frame) {
     }
   }
   cmd.endRendering();
+}
 
-  if (mDebugMode == static_cast<int32_t>(DebugMode::Depth) && mEdgeDetect && mScene->getCamera() != nullptr) {
-    mEdgeDetect->setThreshold(mEdgeThreshold);
+void DebugLayer::renderPostPass(const rhi::Frame& frame) {
+  // The depth view shows the outlines the game would draw over it.
+  if (mDebugRendererEnabled && mDebugMode == DebugMode::Depth && mEdgeDetect && mScene->getCamera() != nullptr) {
+    mEdgeDetect->setThreshold(mSettings->edgeThreshold);
     const CameraUniform camera = mScene->getCamera()->getCameraUniform();
     mEdgeDetect->setPlanes(camera.near, camera.far);
     mEdgeDetect->render(frame);
   }
-  mFirstFrame = false;
 }
 
 void DebugLayer::renderImGui() {
@@ -273,7 +261,7 @@ void DebugLayer::drawOptionsWindow() {
   ImGui::TextUnformatted("Hint: Toggle with [O]");
 
   ImGui::SeparatorText("Terrain");
-  fullWidthSlider("Tessellation factor:", "##tessellationFactor", &mTessellationFactor, kMinTessellationFactor,
+  fullWidthSlider("Tessellation factor:", "##tessellationFactor", &mSettings->tessellationFactor, kMinTessellationFactor,
                   kMaxTessellationFactor, "%.2f");
 
   ImGui::SeparatorText("Camera");
@@ -305,10 +293,10 @@ void DebugLayer::drawOptionsWindow() {
   }
 
   ImGui::SeparatorText("Edge Detection");
-  if (fullWidthSlider("Threshold:", "##edgeThreshold", &mEdgeThreshold, kMinEdgeThreshold, kMaxEdgeThreshold,
+  if (fullWidthSlider("Threshold:", "##edgeThreshold", &mSettings->edgeThreshold, kMinEdgeThreshold, kMaxEdgeThreshold,
                       "%.6f") &&
       mEdgeDetect) {
-    mEdgeDetect->setThreshold(mEdgeThreshold);
+    mEdgeDetect->setThreshold(mSettings->edgeThreshold);
   }
   ImGui::End();
 }
@@ -317,11 +305,11 @@ void DebugLayer::drawDebugRenderWindow() {
   ImGui::SetNextWindowPos(kDebugWindowPosition, ImGuiCond_FirstUseEver);
   ImGui::Begin("Debug Render Options");
   ImGui::TextUnformatted("Hint: Toggle with [K]");
-  const std::string current = fmt::format("Current Mode: {}", debugModeName(mDebugMode));
+  const std::string current = fmt::format("Current Mode: {}", debugModeName(static_cast<int32_t>(mDebugMode)));
   ImGui::SeparatorText(current.c_str());
   for (const ModeButton& button : kModeButtons) {
     if (ImGui::SmallButton(button.label)) {
-      mDebugMode = static_cast<int32_t>(button.mode);
+      mDebugMode = button.mode;
     }
     ImGui::SameLine();
     ImGui::TextUnformatted(button.description);

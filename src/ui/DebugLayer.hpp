@@ -15,6 +15,7 @@
 #include <glm/vec4.hpp>
 
 #include "app/ILayer.hpp"
+#include "scene/DebugMode.hpp"
 #include "scene/ICamera.hpp"
 
 class EdgeDetect;
@@ -22,14 +23,12 @@ class EdgeDetect;
 namespace ovra {
 
 class Scene;
+struct Settings;
 namespace rhi {
 class Image;
 class Pipeline;
 class VulkanContext;
 } // namespace rhi
-
-/// The debug views, as the debug and terrain shaders number them.
-enum class DebugMode : int32_t { ObjIndex = 0, Normal = 1, UV = 2, Wireframe = 3, Game = 4, Depth = 5 };
 
 /// "ObjIndex", "Normal", ... for a mode value; "Unknown" for any other.
 std::string_view debugModeName(int32_t mode);
@@ -59,8 +58,8 @@ FreeCameraPose freeCameraPoseFrom(const CameraUniform& uniform);
 
 class DebugLayer final : public ILayer {
 public:
-  static constexpr int32_t kOptionsWindowKey = 18; // O
-  static constexpr int32_t kDebugRendererKey = 14; // K
+  static constexpr SDL_Scancode kOptionsWindowKey = SDL_SCANCODE_O;
+  static constexpr SDL_Scancode kDebugRendererKey = SDL_SCANCODE_K;
   static constexpr float kMinTessellationFactor = 0.01f;
   static constexpr float kMaxTessellationFactor = 2.0f;
   static constexpr float kMinOrbitDistance = 3.0f;
@@ -74,14 +73,13 @@ public:
 
   void onEvent(const SDL_Event& event) override;
   void render(const rhi::Frame& frame) override;
+  void renderPostPass(const rhi::Frame& frame) override;
   void renderImGui() override;
 
   bool isDebugRendererEnabled() const { return mDebugRendererEnabled; }
   bool isOptionsWindowVisible() const { return mOptionsWindowVisible; }
   bool isFreeCameraActive() const { return mFreeCameraActive; }
-  float getTessellationFactor() const { return mTessellationFactor; }
-  float getEdgeThreshold() const { return mEdgeThreshold; }
-  int32_t getDebugMode() const { return mDebugMode; }
+  DebugMode getDebugMode() const { return mDebugMode; }
   const glm::vec4& getObjectColor(size_t objectIndex) const { return mObjectColors[objectIndex % kObjectColorCount]; }
 
   /// Swaps between the orbit camera and a free camera that starts where the
@@ -95,7 +93,6 @@ private:
   void drawOptionsWindow();
   void drawDebugRenderWindow();
 
-  bool mFirstFrame = true;
   std::shared_ptr<rhi::Image> mDepthImage;
   std::shared_ptr<rhi::Pipeline> mDebugPipeline;
   std::shared_ptr<rhi::Pipeline> mWireframePipeline;
@@ -103,21 +100,19 @@ private:
   std::array<glm::vec4, kObjectColorCount> mObjectColors{};
   bool mDebugRendererEnabled = false;
   bool mOptionsWindowVisible = false;
-  float mTessellationFactor = 1.0f;
   float mOrbitCameraDistance = 15.0f;
-  int32_t mDebugMode = static_cast<int32_t>(DebugMode::Normal);
-  int32_t mDebugRendererKey = kDebugRendererKey;
+  DebugMode mDebugMode = DebugMode::Normal;
   bool mFreeCameraActive = false;
   std::unique_ptr<ICamera> mSavedCamera;
   std::unique_ptr<ICamera> mSpareCamera;
   std::unique_ptr<EdgeDetect> mEdgeDetect;
-  float mEdgeThreshold = 0.0001f;
   // The sun sliders' own copies, read from the scene the first time the
   // options window is drawn; later changes by other code do not show here.
   bool mSunAnglesRead = false;
   float mSunAzimuth = 0.0f;
   float mSunElevation = 0.0f;
   Scene* mScene = nullptr;
+  Settings* mSettings = nullptr;
   std::shared_ptr<rhi::VulkanContext> mVulkanContext;
 };
 

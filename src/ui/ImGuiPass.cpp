@@ -1,17 +1,18 @@
 #include "ui/ImGuiPass.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_impl_sdl3.h>
 #include <imgui_impl_vulkan.h>
 
 #include "base/Log.hpp"
-#include "wsi/SDLWindow.hpp"
 
 namespace ovra {
 
@@ -56,13 +57,9 @@ std::expected<std::unique_ptr<ImGuiPass>, std::string> ImGuiPass::create(const I
   pass->mDebugLabel.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_LABEL_EXT;
   pass->mDebugLabel.pLabelName = "ImGuiPass";
   std::copy(std::begin(kLabelColour), std::end(kLabelColour), pass->mDebugLabel.color);
-  pass->mWindow = info.window;
   pass->mVulkanContext = info.vulkanContext;
   pass->mDevice = info.vulkanContext->getDevice();
-  const auto* window = dynamic_cast<const wsi::SDLWindow*>(info.window.get());
-  if (window == nullptr) {
-    return std::unexpected("The UI needs an SDL window");
-  }
+  const wsi::SDLWindow* window = info.window;
 
   const vk::DescriptorPoolSize poolSize{vk::DescriptorType::eCombinedImageSampler, kPoolSets};
   vk::DescriptorPoolCreateInfo poolInfo{};
@@ -151,6 +148,28 @@ ImGuiPass::~ImGuiPass() {
   }
 }
 
+void ImGuiPass::keepSettings(Settings& settings) {
+  mSettings = &settings;
+  mSettingsRevision = settings.revision;
+  ImGuiSettingsHandler handler;
+  handler.TypeName = kSettingsSectionType;
+  handler.TypeHash = ImHashStr(kSettingsSectionType);
+  handler.UserData = &settings;
+  handler.ReadOpenFn = [](ImGuiContext*, ImGuiSettingsHandler* self, const char* name) -> void* {
+    return std::strcmp(name, kSettingsSectionName) == 0 ? self->UserData : nullptr;
+  };
+  handler.ReadLineFn = [](ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* line) {
+    // A line that cannot be read leaves its setting at what it was.
+    applySettingLine(*static_cast<Settings*>(entry), line);
+  };
+  handler.WriteAllFn = [](ImGuiContext*, ImGuiSettingsHandler* self, ImGuiTextBuffer* out) {
+    out->appendf("[%s][%s]\n", kSettingsSectionType, kSettingsSectionName);
+    out->append(settingLines(*static_cast<const Settings*>(self->UserData)).c_str());
+    out->append("\n");
+  };
+  ImGui::AddSettingsHandler(&handler);
+}
+
 void ImGuiPass::processEvent(const SDL_Event& event) { ImGui_ImplSDL3_ProcessEvent(&event); }
 
 bool ImGuiPass::wantsInput() const {
@@ -179,6 +198,10 @@ void ImGuiPass::render(const rhi::Frame& frame, const std::function<void()>& dra
   cmd.pipelineBarrier2(dependency);
   dispatch.vkCmdBeginRendering(cmd, &mRenderingInfo);
 
+  if (mSettings != nullptr && mSettings->revision != mSettingsRevision) {
+    mSettingsRevision = mSettings->revision;
+    ImGui::MarkIniSettingsDirty();
+  }
   ImGui_ImplVulkan_NewFrame();
   ImGui_ImplSDL3_NewFrame();
   ImGui::NewFrame();

@@ -11,12 +11,13 @@
 
 #include "rhi/Frame.hpp"
 #include "rhi/VulkanContext.hpp"
-#include "wsi/IWindow.hpp"
+#include "base/Settings.hpp"
+#include "wsi/SDLWindow.hpp"
 
 namespace ovra {
 
 struct ImGuiPassCreateInfo {
-  std::shared_ptr<rhi::IWindow> window;
+  const wsi::SDLWindow* window = nullptr; ///< outlives the pass
   rhi::VulkanContext* vulkanContext = nullptr;
 };
 
@@ -32,6 +33,10 @@ public:
 
   void processEvent(const SDL_Event& event);
   bool wantsInput() const;
+  /// Keeps the player's settings in "imgui.ini": read when the UI's first
+  /// frame loads the file, written whenever Dear ImGui saves it.
+  void keepSettings(Settings& settings);
+
   /// Records the UI pass; `draw` runs once inside the UI frame.
   void render(const rhi::Frame& frame, const std::function<void()>& draw);
 
@@ -42,8 +47,9 @@ private:
   VkPipelineCache mPipelineCache = VK_NULL_HANDLE;
   VkRenderingInfo mRenderingInfo{};
   VkDebugUtilsLabelEXT mDebugLabel{};
-  std::shared_ptr<rhi::IWindow> mWindow;
   rhi::VulkanContext* mVulkanContext = nullptr;
+  Settings* mSettings = nullptr;
+  unsigned mSettingsRevision = 0;
   std::shared_ptr<rhi::Device> mDevice;
 
   // What has been set up so far, so a half-built pass tears down only that.

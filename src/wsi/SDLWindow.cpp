@@ -14,7 +14,7 @@ constexpr SDL_WindowFlags kWindowFlags = SDL_WINDOW_VULKAN | SDL_WINDOW_HIGH_PIX
 std::string describe(WindowSize size) { return fmt::format("[w={}, h={}]", size.w, size.h); }
 } // namespace
 
-SDLWindow::SDLWindow(const ApplicationDescription& description) {
+SDLWindow::SDLWindow(const WindowDescription& description) {
   if (!SDL_Init(kInitFlags)) {
     // SDL's own reason goes first, on its own line, for whoever reads the log.
     spdlog::error("SDL_Init: {}", SDL_GetError());
@@ -47,12 +47,12 @@ SDLWindow::~SDLWindow() {
   SDL_Quit();
 }
 
-vk::Extent2D SDLWindow::getFramebufferSize() const {
+VkExtent2D SDLWindow::getFramebufferSize() const {
   return {static_cast<uint32_t>(mFramebufferSize.w), static_cast<uint32_t>(mFramebufferSize.h)};
 }
 
-std::expected<void, std::string> SDLWindow::createSurface(const vk::Instance& instance, VkSurfaceKHR* surface) const {
-  if (!SDL_Vulkan_CreateSurface(mNativeWindow, static_cast<VkInstance>(instance), nullptr, surface)) {
+std::expected<void, std::string> SDLWindow::createSurface(VkInstance instance, VkSurfaceKHR* surface) const {
+  if (!SDL_Vulkan_CreateSurface(mNativeWindow, instance, nullptr, surface)) {
     return std::unexpected("Failed to create Vulkan Surface");
   }
   return {};
@@ -62,7 +62,7 @@ std::expected<std::vector<const char*>, std::string> SDLWindow::getRequiredInsta
   Uint32 count = 0;
   const char* const* names = SDL_Vulkan_GetInstanceExtensions(&count);
   if (names == nullptr) {
-    return std::unexpected("Failed to get Vulkan instance extensions required by GLFW.");
+    return std::unexpected("Failed to get Vulkan instance extensions required by SDL.");
   }
   return std::vector<const char*>(names, names + count);
 }

@@ -4,26 +4,33 @@
 
 #include <SDL3/SDL.h>
 
-#include "app/ApplicationDescription.hpp"
+#include <cstdint>
+#include <string_view>
+
 #include "wsi/IWindow.hpp"
 
 namespace ovra::wsi {
+
+struct WindowDescription {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::string_view title;
+};
 
 struct WindowSize {
   int32_t w = 0;
   int32_t h = 0;
 };
 
-class SDLWindow final : public rhi::IWindow {
+class SDLWindow final : public IWindow {
 public:
-  explicit SDLWindow(const ApplicationDescription& description);
+  explicit SDLWindow(const WindowDescription& description);
   ~SDLWindow() override;
   SDLWindow(const SDLWindow&) = delete;
   SDLWindow& operator=(const SDLWindow&) = delete;
 
-  vk::Extent2D getFramebufferSize() const override;
-  std::expected<void, std::string> createSurface(const vk::Instance& instance,
-                                                 VkSurfaceKHR* surface) const override;
+  VkExtent2D getFramebufferSize() const override;
+  std::expected<void, std::string> createSurface(VkInstance instance, VkSurfaceKHR* surface) const override;
   std::expected<std::vector<const char*>, std::string> getRequiredInstanceExtensions() const override;
 
   SDL_Window* getNativeWindow() const { return mNativeWindow; }

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "game/EdgeDetect.hpp"
+#include "scene/EdgeDetect.hpp"
 #include "rhi/Image.hpp"
 #include "rhi/Buffer.hpp"
 #include "support/GpuTest.hpp"

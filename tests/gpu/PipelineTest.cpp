@@ -186,8 +186,8 @@ TEST_F(PipelineTest, TriangleIsDrawnWithItsDescriptorsAndPushConstants) {
   builder.addDescriptor(1, textureDescriptor)
       .addDescriptor(0, tintDescriptor)
       .addPushConstantRange({vk::ShaderStageFlagBits::eFragment, 0, sizeof(glm::vec4)})
-      .addVertexBinding<Vertex>(0)
-      .addVertexBinding<glm::mat4>(1)
+      .addVertexBinding(0, vertexLayout())
+      .addVertexBinding(1, instanceMatrixLayout())
       .addShader({vert, vk::ShaderStageFlagBits::eVertex, "main"})
       .addShader({frag, vk::ShaderStageFlagBits::eFragment, "main"})
       .addColorAttachment(kColorFormat, kOpaqueBlend)
@@ -228,7 +228,7 @@ TEST_F(PipelineTest, TriangleIsDrawnWithItsDescriptorsAndPushConstants) {
 TEST_F(PipelineTest, TessellatedPatchesDrawWhenControlPointsAreSet) {
   PipelineBuilder builder;
   builder.addPushConstantRange({vk::ShaderStageFlagBits::eFragment, 0, sizeof(glm::vec4)})
-      .addVertexBinding<Vertex>(0)
+      .addVertexBinding(0, vertexLayout())
       .addShader({shader("patch.vert.glsl", test::shaders::kPatchVert), vk::ShaderStageFlagBits::eVertex})
       .addShader({shader("patch.tesc.glsl", test::shaders::kPatchTesc), vk::ShaderStageFlagBits::eTessellationControl})
       .addShader(
@@ -261,8 +261,8 @@ TEST_F(PipelineTest, DepthOnlyPipelineWritesDepth) {
   const auto pipeline =
       PipelineBuilder()
           .addPushConstantRange({vk::ShaderStageFlagBits::eVertex, 0, 64})
-          .addVertexBinding<Vertex>(0)
-          .addVertexBinding<glm::mat4>(1)
+          .addVertexBinding(0, vertexLayout())
+          .addVertexBinding(1, instanceMatrixLayout())
           .addShader({shader("triangle.vert.glsl", test::shaders::kTriangleVert), vk::ShaderStageFlagBits::eVertex})
           .setDepthFormat(kDepthFormat)
           .configure([](GraphicsPipelineState& state) {
@@ -289,7 +289,7 @@ TEST_F(PipelineTest, LaterDescriptorReplacesTheSetAndBadRangeIsFatal) {
   builder.addDescriptor(0, first)
       .addDescriptor(0, second)
       .addPushConstantRange({vk::ShaderStageFlagBits::eFragment, 0, sizeof(glm::vec4)})
-      .addVertexBinding<Vertex>(0)
+      .addVertexBinding(0, vertexLayout())
       .addShader({shader("patch.vert.glsl", test::shaders::kPatchVert), vk::ShaderStageFlagBits::eVertex})
       .addShader({shader("solid.frag.glsl", test::shaders::kSolidFrag), vk::ShaderStageFlagBits::eFragment})
       .addColorAttachment(kColorFormat, kOpaqueBlend)

@@ -7,14 +7,14 @@
 
 namespace ovra::test {
 
-class HeadlessWindow final : public rhi::IWindow {
+class HeadlessWindow final : public wsi::IWindow {
 public:
   explicit HeadlessWindow(vk::Extent2D size = {1280, 720}) : mSize(size) {}
 
-  vk::Extent2D getFramebufferSize() const override { return mSize; }
+  VkExtent2D getFramebufferSize() const override { return mSize; }
 
-  std::expected<void, std::string> createSurface(const vk::Instance& instance,
-                                                 VkSurfaceKHR* surface) const override {
+  std::expected<void, std::string> createSurface(VkInstance handle, VkSurfaceKHR* surface) const override {
+    const vk::Instance instance(handle);
     vk::HeadlessSurfaceCreateInfoEXT info{};
     vk::SurfaceKHR created;
     if (instance.createHeadlessSurfaceEXT(&info, nullptr, &created) != vk::Result::eSuccess) {

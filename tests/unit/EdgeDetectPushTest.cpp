@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/EdgeDetect.hpp"
+#include "scene/EdgeDetect.hpp"
 
 // The block must match the fragment shader's push_constant layout byte for byte.
 TEST(EdgeDetectPush, MatchesTheShadersBlock) {

@@ -34,7 +34,7 @@ TEST(PipelineBuilderState, DefaultsDescribeAnOpaqueDepthTestedTriangleList) {
 
 TEST(PipelineBuilderState, VertexThenInstanceBindingsContinueTheLocations) {
   PipelineBuilder builder;
-  builder.addVertexBinding<Vertex>(0).addVertexBinding<glm::mat4>(1);
+  builder.addVertexBinding(0, vertexLayout()).addVertexBinding(1, instanceMatrixLayout());
   const GraphicsPipelineState& state = builder.getState();
 
   ASSERT_EQ(state.vertexBindings.size(), 2u);

@@ -1,4 +1,4 @@
-#include "game/EdgeDetect.hpp"
+#include "scene/EdgeDetect.hpp"
 
 #include "base/Log.hpp"
 #include "rhi/Descriptor.hpp"
@@ -17,7 +17,6 @@ static_assert(offsetof(EdgeDetectPush, nearPlane) == 24);
 static_assert(offsetof(EdgeDetectPush, farPlane) == 28);
 
 namespace {
-constexpr vk::ImageSubresourceRange kDepthRange{vk::ImageAspectFlagBits::eDepth, 0, 1, 0, 1};
 constexpr uint32_t kFullScreenTriangle = 3;
 } // namespace
 
@@ -62,16 +61,9 @@ void EdgeDetect::createResources() {
   }
   mDescriptor = std::move(*descriptor);
 
-  const vk::DescriptorImageInfo image{.sampler = mSampler->getHandle(),
-                                      .imageView = mDepthImage->getImageView(),
-                                      .imageLayout = vk::ImageLayout::eDepthReadOnlyOptimal};
-  const vk::WriteDescriptorSet write{.dstSet = mDescriptor->getSet(0),
-                                     .dstBinding = 0,
-                                     .dstArrayElement = 0,
-                                     .descriptorCount = 1,
-                                     .descriptorType = vk::DescriptorType::eCombinedImageSampler,
-                                     .pImageInfo = &image};
-  device->getHandle().updateDescriptorSets(1, &write, 0, nullptr);
+  rhi::DescriptorWriter()
+      .image(0, mDepthImage->getImageView(), mSampler->getHandle(), vk::ImageLayout::eDepthReadOnlyOptimal)
+      .update(*mDescriptor, 0);
 
   const vk::PipelineColorBlendAttachmentState blend{
       .blendEnable = VK_TRUE,
@@ -107,17 +99,7 @@ void EdgeDetect::render(const rhi::Frame& frame) {
   rhi::Swapchain* swapchain = mContext->getSwapchain();
   const vk::Extent2D extent = swapchain->getExtent();
 
-  const vk::ImageMemoryBarrier2 toRead{.srcStageMask = vk::PipelineStageFlagBits2::eLateFragmentTests,
-                                       .srcAccessMask = vk::AccessFlagBits2::eDepthStencilAttachmentWrite,
-                                       .dstStageMask = vk::PipelineStageFlagBits2::eFragmentShader,
-                                       .dstAccessMask = vk::AccessFlagBits2::eShaderRead,
-                                       .oldLayout = vk::ImageLayout::eDepthAttachmentOptimal,
-                                       .newLayout = vk::ImageLayout::eDepthReadOnlyOptimal,
-                                       .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
-                                       .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
-                                       .image = mDepthImage->getHandle(),
-                                       .subresourceRange = kDepthRange};
-  rhi::recordBarrier(cmd, toRead);
+  rhi::recordBarrier(cmd, mDepthImage->transition(rhi::kDepthReadState));
   rhi::recordBarrier(cmd, swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState));
 
   const vk::Rect2D area{{0, 0}, extent};
@@ -135,18 +117,4 @@ void EdgeDetect::render(const rhi::Frame& frame) {
   mPipeline->pushConstants(&push, cmd);
   cmd.draw(kFullScreenTriangle, 1, 0, 0);
   cmd.endRendering();
-
-  const vk::ImageMemoryBarrier2 toAttachment{
-      .srcStageMask = vk::PipelineStageFlagBits2::eFragmentShader,
-      .srcAccessMask = vk::AccessFlagBits2::eShaderRead,
-      .dstStageMask = vk::PipelineStageFlagBits2::eEarlyFragmentTests | vk::PipelineStageFlagBits2::eLateFragmentTests,
-      .dstAccessMask = vk::AccessFlagBits2::eDepthStencilAttachmentRead |
-                       vk::AccessFlagBits2::eDepthStencilAttachmentWrite,
-      .oldLayout = vk::ImageLayout::eDepthReadOnlyOptimal,
-      .newLayout = vk::ImageLayout::eDepthAttachmentOptimal,
-      .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
-      .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
-      .image = mDepthImage->getHandle(),
-      .subresourceRange = kDepthRange};
-  rhi::recordBarrier(cmd, toAttachment);
 }

@@ -1,0 +1,75 @@
+#include "base/Settings.hpp"
+
+#include <fmt/format.h>
+
+namespace ovra {
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::optional<bool> parseFlag(std::string_view text) {
+  if (text == "1") {
+    return true;
+  }
+  if (text == "0") {
+    return false;
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+std::string_view qualityName(Quality quality) { return quality == Quality::Fast ? "Fast" : "Full"; }
+
+std::optional<Quality> parseQuality(std::string_view text) {
+  if (text == "Full") {
+    return Quality::Full;
+  }
+  if (text == "Fast") {
+    return Quality::Fast;
+  }
+  return std::nullopt;
+}
+
+bool applySettingLine(Settings& settings, std::string_view line) {
+  const auto equals = line.find('=');
+  if (equals == std::string_view::npos) {
+    return false;
+  }
+  const std::string_view name = trim(line.substr(0, equals));
+  const std::string_view value = trim(line.substr(equals + 1));
+  if (name == "Quality") {
+    if (const auto quality = parseQuality(value)) {
+      settings.quality = *quality;
+      return true;
+    }
+    return false;
+  }
+  bool* flag = name == "Ghost"         ? &settings.ghost
+               : name == "ChaseCamera" ? &settings.chaseCamera
+               : name == "Mute"        ? &settings.mute
+                                       : nullptr;
+  if (flag == nullptr) {
+    return false;
+  }
+  if (const auto parsed = parseFlag(value)) {
+    *flag = *parsed;
+    return true;
+  }
+  return false;
+}
+
+std::string settingLines(const Settings& settings) {
+  return fmt::format("Quality={}\nGhost={:d}\nChaseCamera={:d}\nMute={:d}\n", qualityName(settings.quality),
+                     settings.ghost, settings.chaseCamera, settings.mute);
+}
+
+} // namespace ovra

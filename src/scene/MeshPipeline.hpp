@@ -1,0 +1,64 @@
+#pragma once
+// What the objects drawn in the main pass share: the scene's depth format,
+// the push-constant blocks of the lit and the shadow pipelines, and one way
+// to start a mesh pipeline whose colour format is the swapchain's.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+
+#include "rhi/GraphicsPipelineState.hpp"
+#include "rhi/PipelineBuilder.hpp"
+
+namespace ovra {
+
+namespace rhi {
+class Descriptor;
+class VulkanContext;
+} // namespace rhi
+
+/// The depth buffer of the main pass and the shadow map.
+inline constexpr vk::Format kSceneDepthFormat = vk::Format::eD32Sfloat;
+
+/// The block of the phong-lit pipelines (the car, the trees and the exhaust
+/// puffs), read by both stages.
+struct PhongPushConstants {
+  glm::mat4 model{1.0f};
+  glm::vec4 colour{1.0f};
+  glm::vec4 lighting{0.0f}; ///< ambient, diffuse, specular strength, shininess
+  int32_t unlit = 0;        ///< non-zero: plain colour, no lighting
+  int32_t textured = 0;     ///< non-zero: colour × texture at set 1, binding 0
+};
+static_assert(sizeof(PhongPushConstants) == 104, "the phong shaders expect a 104-byte block");
+
+/// The block of the shadow pipelines: where the mesh is and the cascade's light.
+struct ShadowPushConstants {
+  glm::mat4 model{1.0f};
+  glm::mat4 lightViewProjection{1.0f};
+};
+static_assert(sizeof(ShadowPushConstants) == 128, "the shadow shaders expect a 128-byte block");
+
+struct MeshPipelineInfo {
+  std::string_view name;
+  std::string_view vertexShader;   ///< path under the working directory
+  std::string_view fragmentShader; ///< path under the working directory
+  std::shared_ptr<rhi::Descriptor> sceneDescriptor;
+  uint32_t pushConstantSize = 0; ///< one range for both stages; none when 0
+  vk::PipelineColorBlendAttachmentState blend = rhi::kOpaqueBlend;
+};
+
+/// A builder for a mesh of `Vertex` records at binding 0 drawn in the main
+/// pass: the scene descriptor at set 0 (when given), the push-constant range,
+/// both shaders, the swapchain's colour format and the scene's depth format.
+/// The caller adds what is its own (a texture at set 1, an instance binding)
+/// and builds.
+rhi::PipelineBuilder meshPipeline(const rhi::VulkanContext& context, const MeshPipelineInfo& info);
+
+/// The rasterizer's depth bias of every shadow pipeline, against acne on
+/// surfaces that face the sun at a grazing angle.
+void applyShadowBias(rhi::GraphicsPipelineState& state);
+
+} // namespace ovra
