@@ -52,7 +52,9 @@ std::expected<std::unique_ptr<Swapchain>, std::string> Swapchain::create(const S
   const auto formats = gpu.getSurfaceFormatsKHR(info.surface);
   const auto modes = gpu.getSurfacePresentModesKHR(info.surface);
   const auto capabilities = gpu.getSurfaceCapabilitiesKHR(info.surface);
-  const auto choice = chooseSwapchain(formats, modes, capabilities, vk::Extent2D(info.window->getFramebufferSize()));
+  const VkExtent2D size = info.window->getFramebufferSize();
+  const auto choice =
+      chooseSwapchain(formats, modes, capabilities, vk::Extent2D{.width = size.width, .height = size.height});
   if (!choice) {
     return std::unexpected(choice.error());
   }

@@ -6,6 +6,7 @@
 
 #include "rhi/GraphicsPipelineState.hpp"
 #include "rhi/PipelineBuilder.hpp"
+#include "scene/Vertex.hpp"
 #include "rhi/Sampler.hpp"
 #include "rhi/Upload.hpp"
 #include "support/GpuTest.hpp"
@@ -186,8 +187,8 @@ TEST_F(PipelineTest, TriangleIsDrawnWithItsDescriptorsAndPushConstants) {
   builder.addDescriptor(1, textureDescriptor)
       .addDescriptor(0, tintDescriptor)
       .addPushConstantRange({vk::ShaderStageFlagBits::eFragment, 0, sizeof(glm::vec4)})
-      .addVertexBinding(0, vertexLayout())
-      .addVertexBinding(1, instanceMatrixLayout())
+      .addVertexBinding(0, ovra::vertexLayout())
+      .addVertexBinding(1, ovra::instanceMatrixLayout())
       .addShader({vert, vk::ShaderStageFlagBits::eVertex, "main"})
       .addShader({frag, vk::ShaderStageFlagBits::eFragment, "main"})
       .addColorAttachment(kColorFormat, kOpaqueBlend)
@@ -228,7 +229,7 @@ TEST_F(PipelineTest, TriangleIsDrawnWithItsDescriptorsAndPushConstants) {
 TEST_F(PipelineTest, TessellatedPatchesDrawWhenControlPointsAreSet) {
   PipelineBuilder builder;
   builder.addPushConstantRange({vk::ShaderStageFlagBits::eFragment, 0, sizeof(glm::vec4)})
-      .addVertexBinding(0, vertexLayout())
+      .addVertexBinding(0, ovra::vertexLayout())
       .addShader({shader("patch.vert.glsl", test::shaders::kPatchVert), vk::ShaderStageFlagBits::eVertex})
       .addShader({shader("patch.tesc.glsl", test::shaders::kPatchTesc), vk::ShaderStageFlagBits::eTessellationControl})
       .addShader(
@@ -261,8 +262,8 @@ TEST_F(PipelineTest, DepthOnlyPipelineWritesDepth) {
   const auto pipeline =
       PipelineBuilder()
           .addPushConstantRange({vk::ShaderStageFlagBits::eVertex, 0, 64})
-          .addVertexBinding(0, vertexLayout())
-          .addVertexBinding(1, instanceMatrixLayout())
+          .addVertexBinding(0, ovra::vertexLayout())
+          .addVertexBinding(1, ovra::instanceMatrixLayout())
           .addShader({shader("triangle.vert.glsl", test::shaders::kTriangleVert), vk::ShaderStageFlagBits::eVertex})
           .setDepthFormat(kDepthFormat)
           .configure([](GraphicsPipelineState& state) {
@@ -289,7 +290,7 @@ TEST_F(PipelineTest, LaterDescriptorReplacesTheSetAndBadRangeIsFatal) {
   builder.addDescriptor(0, first)
       .addDescriptor(0, second)
       .addPushConstantRange({vk::ShaderStageFlagBits::eFragment, 0, sizeof(glm::vec4)})
-      .addVertexBinding(0, vertexLayout())
+      .addVertexBinding(0, ovra::vertexLayout())
       .addShader({shader("patch.vert.glsl", test::shaders::kPatchVert), vk::ShaderStageFlagBits::eVertex})
       .addShader({shader("solid.frag.glsl", test::shaders::kSolidFrag), vk::ShaderStageFlagBits::eFragment})
       .addColorAttachment(kColorFormat, kOpaqueBlend)

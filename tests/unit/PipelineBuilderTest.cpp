@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rhi/PipelineBuilder.hpp"
+#include "scene/Vertex.hpp"
 
 namespace ovra::rhi {
 namespace {
@@ -34,7 +35,7 @@ TEST(PipelineBuilderState, DefaultsDescribeAnOpaqueDepthTestedTriangleList) {
 
 TEST(PipelineBuilderState, VertexThenInstanceBindingsContinueTheLocations) {
   PipelineBuilder builder;
-  builder.addVertexBinding(0, vertexLayout()).addVertexBinding(1, instanceMatrixLayout());
+  builder.addVertexBinding(0, ovra::vertexLayout()).addVertexBinding(1, ovra::instanceMatrixLayout());
   const GraphicsPipelineState& state = builder.getState();
 
   ASSERT_EQ(state.vertexBindings.size(), 2u);

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "base/Settings.hpp"
+
+using ovra::Quality;
+using ovra::Settings;
+
+namespace {
+
+struct LineCase {
+  const char* line;
+  bool applied;
+  Quality quality;
+  bool ghost;
+  bool chaseCamera;
+  bool mute;
+};
+
+// Every case starts from the defaults (Full, ghost on, chase camera off, sound on).
+const LineCase kLineCases[] = {
+    {"Quality=Fast", true, Quality::Fast, true, false, false},
+    {"Quality=Full", true, Quality::Full, true, false, false},
+    {" Quality = Fast \r", true, Quality::Fast, true, false, false},
+    {"Quality=fast", false, Quality::Full, true, false, false},
+    {"Quality=", false, Quality::Full, true, false, false},
+    {"Ghost=0", true, Quality::Full, false, false, false},
+    {"ChaseCamera=1", true, Quality::Full, true, true, false},
+    {"Mute=1", true, Quality::Full, true, false, true},
+    {"Mute=yes", false, Quality::Full, true, false, false},
+    {"Mute=10", false, Quality::Full, true, false, false},
+    {"Volume=3", false, Quality::Full, true, false, false},
+    {"Mute", false, Quality::Full, true, false, false},
+    {"", false, Quality::Full, true, false, false},
+    {"=1", false, Quality::Full, true, false, false},
+};
+
+} // namespace
+
+TEST(SettingLine, AppliesKnownValuesAndIgnoresEverythingElse) {
+  for (const LineCase& c : kLineCases) {
+    Settings settings;
+    EXPECT_EQ(ovra::applySettingLine(settings, c.line), c.applied) << c.line;
+    EXPECT_EQ(settings.quality, c.quality) << c.line;
+    EXPECT_EQ(settings.ghost, c.ghost) << c.line;
+    EXPECT_EQ(settings.chaseCamera, c.chaseCamera) << c.line;
+    EXPECT_EQ(settings.mute, c.mute) << c.line;
+  }
+}
+
+TEST(SettingLines, ReadBackToTheSameSettings) {
+  Settings written;
+  written.quality = Quality::Fast;
+  written.ghost = false;
+  written.chaseCamera = true;
+  written.mute = true;
+  const std::string text = ovra::settingLines(written);
+  EXPECT_EQ(text, "Quality=Fast\nGhost=0\nChaseCamera=1\nMute=1\n");
+
+  Settings read;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    EXPECT_TRUE(ovra::applySettingLine(read, std::string_view(text).substr(start, end - start)));
+    start = end + 1;
+  }
+  EXPECT_EQ(read.quality, written.quality);
+  EXPECT_EQ(read.ghost, written.ghost);
+  EXPECT_EQ(read.chaseCamera, written.chaseCamera);
+  EXPECT_EQ(read.mute, written.mute);
+}
