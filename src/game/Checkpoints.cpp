@@ -129,10 +129,11 @@ Geometry makeCheckpointCylinder() {
 }
 
 Checkpoints::Checkpoints(GameObjectInfo info, std::shared_ptr<rhi::VulkanContext> vulkanContext,
-                         const std::shared_ptr<rhi::Descriptor>& sceneDescriptor)
+                         const std::shared_ptr<rhi::Descriptor>& sceneDescriptor, const rhi::TextureFile& propMap,
+                         const GroundHeights& ground)
     : GameObject(std::move(info)), context(std::move(vulkanContext)) {
-  readPropMap();
-  sampleHeights();
+  readPropMap(propMap);
+  sampleHeights(ground);
   spinAngles.assign(checkpoints.size(), 0.0f);
   collectedCount = 0;
   createCylinder();
@@ -149,8 +150,7 @@ Checkpoints::~Checkpoints() {
   context.reset();
 }
 
-void Checkpoints::readPropMap() {
-  const rhi::TextureFile file = loadPropMap();
+void Checkpoints::readPropMap(const rhi::TextureFile& file) {
   const std::span<const uint8_t> rgb(static_cast<const uint8_t*>(file.pixels.get()), file.byteSize());
   checkpoints = findCheckpoints(rgb, file.width, file.height);
   if (checkpoints.empty()) {
@@ -158,16 +158,7 @@ void Checkpoints::readPropMap() {
   }
 }
 
-void Checkpoints::sampleHeights() {
-  if (checkpoints.empty()) {
-    return;
-  }
-  const auto ground = GroundHeights::load(kHeightmapPath);
-  if (!ground) {
-    fatal("Failed to load heightmap for checkpoint sampling: {}", errorText(kHeightmapPath));
-  }
-  placeOnGround(checkpoints, *ground);
-}
+void Checkpoints::sampleHeights(const GroundHeights& ground) { placeOnGround(checkpoints, ground); }
 
 void Checkpoints::createCylinder() {
   cylinder = std::make_unique<Geometry>(makeCheckpointCylinder());

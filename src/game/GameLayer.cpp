@@ -7,6 +7,7 @@
 #include "game/Timer.hpp"
 #include "game/Trees.hpp"
 #include "game/Vehicle.hpp"
+#include "game/WorldMaps.hpp"
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
 #include "rhi/Image.hpp"
@@ -44,9 +45,10 @@ GameLayer::GameLayer() {
   depthBuffer = std::move(*depth);
   edgeDetect = std::make_unique<EdgeDetect>(context, depthBuffer, kOutlineColour, false);
 
+  WorldMaps maps = loadWorldMaps();
   physics = std::make_shared<Physics>();
   terrainPhysics = std::make_shared<TerrainPhysics>(physics.get());
-  terrain = std::make_unique<Terrain>(context, scene->getDescriptor(), terrainPhysics);
+  terrain = std::make_unique<Terrain>(context, scene->getDescriptor(), terrainPhysics, std::move(maps.heightmap));
   scene->setTerrain(terrain.get());
   if (ShadowMap* shadowMap = scene->getShadowMap()) {
     shadowMap->createTerrainShadowPipeline(terrain->getDescriptor());
@@ -58,8 +60,9 @@ GameLayer::GameLayer() {
   };
   vehicle = scene->addObject<Vehicle>(objectInfo("Vehicle"), physics, context, scene->getDescriptor());
   scene->addObject<Exhaust>(objectInfo("Exhaust"), vehicle, context, scene->getDescriptor());
-  scene->addObject<Trees>(objectInfo("Trees"), physics, context, scene->getDescriptor());
-  auto* checkpoints = scene->addObject<Checkpoints>(objectInfo("Checkpoints"), context, scene->getDescriptor());
+  scene->addObject<Trees>(objectInfo("Trees"), physics, context, scene->getDescriptor(), maps.propMap, maps.ground);
+  auto* checkpoints = scene->addObject<Checkpoints>(objectInfo("Checkpoints"), context, scene->getDescriptor(),
+                                                    maps.propMap, maps.ground);
   if (checkpoints != nullptr) {
     checkpoints->vehiclePositionProvider = [car = vehicle] { return car->getPosition(); };
   }

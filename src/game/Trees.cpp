@@ -141,12 +141,13 @@ std::vector<JPH::BodyID> createTrunkBodies(Physics& physics, const std::vector<T
 }
 
 Trees::Trees(GameObjectInfo info, std::shared_ptr<Physics> physicsWorld,
-             std::shared_ptr<rhi::VulkanContext> vulkanContext, const std::shared_ptr<rhi::Descriptor>& sceneDescriptor)
+             std::shared_ptr<rhi::VulkanContext> vulkanContext, const std::shared_ptr<rhi::Descriptor>& sceneDescriptor,
+             const rhi::TextureFile& propMap, const GroundHeights& ground)
     : GameObject(std::move(info)), context(std::move(vulkanContext)), physics(std::move(physicsWorld)) {
-  if (!readPropMap()) {
+  if (!readPropMap(propMap)) {
     return;
   }
-  sampleHeights();
+  sampleHeights(ground);
   growTrees(instances);
   loadModel();
   createTreeTexture();
@@ -180,8 +181,7 @@ Trees::~Trees() {
   context.reset();
 }
 
-bool Trees::readPropMap() {
-  const rhi::TextureFile file = loadPropMap();
+bool Trees::readPropMap(const rhi::TextureFile& file) {
   const std::span<const uint8_t> rgb(static_cast<const uint8_t*>(file.pixels.get()), file.byteSize());
   instances = findTrees(rgb, file.width, file.height);
   if (instances.empty()) {
@@ -191,13 +191,7 @@ bool Trees::readPropMap() {
   return true;
 }
 
-void Trees::sampleHeights() {
-  const auto ground = GroundHeights::load(kHeightmapPath);
-  if (!ground) {
-    fatal("Failed to load heightmap for tree sampling: {}", errorText(kHeightmapPath));
-  }
-  placeOnGround(instances, *ground);
-}
+void Trees::sampleHeights(const GroundHeights& ground) { placeOnGround(instances, ground); }
 
 void Trees::loadModel() {
   auto model = std::make_unique<glTF>(kTreeModelPath, NodeFilter{});

@@ -4,6 +4,7 @@
 #include <glm/matrix.hpp>
 
 #include "base/Log.hpp"
+#include "base/World.hpp"
 #include "game/PhongPushConstants.hpp"
 #include "physics/Physics.hpp"
 #include "rhi/Descriptor.hpp"
@@ -74,7 +75,7 @@ Vehicle::Vehicle(GameObjectInfo info, std::shared_ptr<Physics> physics, std::sha
   createTextureDescriptor();
   createPipeline(std::move(sceneDescriptor));
   loadModels();
-  mVehiclePhysics = std::make_unique<VehiclePhysics>(mPhysics.get(), kVehicleSpawnPoint);
+  mVehiclePhysics = std::make_unique<VehiclePhysics>(mPhysics.get(), kSpawnPoint);
 }
 
 Vehicle::~Vehicle() {
