@@ -2,15 +2,8 @@
 // A translucent golden beam: brightest along its silhouette, where the eye
 // looks through the most glowing wall, and fading out towards the sky.
 
-layout(set = 0, binding = 0) uniform Camera {
-    mat4 view;
-    mat4 projection;
-    mat4 inverseView;
-    mat4 inverseProjection;
-    vec4 position;
-    float near;
-    float far;
-} camera;
+#include "include/camera.glsl"
+#include "include/display.glsl"
 
 layout(push_constant) uniform Push {
     mat4 model;
@@ -32,6 +25,5 @@ void main() {
     float fade = 1.0 - smoothstep(0.0, kFadeHeight, inHeight);
     vec3 colour = push.colour.rgb * (0.8 + 0.6 * rim);
     float alpha = clamp(push.colour.a * (0.6 + 1.4 * rim * rim) * fade, 0.0, 1.0);
-    // The swapchain is UNORM: encode for the display here.
-    outColor = vec4(pow(colour, vec3(1.0 / 2.2)), alpha);
+    outColor = vec4(encodeForDisplay(colour), alpha);
 }

@@ -3,20 +3,9 @@
 // 0 object colour, 1 normals, 2 texture coordinates, 3 wireframe (drawn with
 // line polygons, in the object's colour), 4 plain sun shading, 5 view depth.
 
-layout(set = 0, binding = 0) uniform Camera {
-    mat4 view;
-    mat4 projection;
-    mat4 inverseView;
-    mat4 inverseProjection;
-    vec4 position;
-    float near;
-    float far;
-} camera;
-
-layout(set = 0, binding = 1) uniform DirectionalLight {
-    vec4 color;
-    vec4 direction;
-} sun;
+#include "include/camera.glsl"
+#include "include/lights.glsl"
+#include "include/display.glsl"
 
 layout(push_constant) uniform Push {
     mat4 model;
@@ -54,5 +43,5 @@ void main() {
     }
     float diffuse = max(dot(normal, -normalize(sun.direction.xyz)), 0.0);
     vec3 lit = push.color.rgb * (vec3(0.35) + sun.color.rgb * diffuse);
-    outColor = vec4(pow(lit, vec3(1.0 / 2.2)), 1.0);
+    outColor = vec4(encodeForDisplay(lit), 1.0);
 }

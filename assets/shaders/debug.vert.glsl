@@ -2,15 +2,7 @@
 // The debug renderer's vertex stage: world-space normal, texture coordinate
 // and view distance for the diagnostic views.
 
-layout(set = 0, binding = 0) uniform Camera {
-    mat4 view;
-    mat4 projection;
-    mat4 inverseView;
-    mat4 inverseProjection;
-    vec4 position;
-    float near;
-    float far;
-} camera;
+#include "include/camera.glsl"
 
 layout(push_constant) uniform Push {
     mat4 model;

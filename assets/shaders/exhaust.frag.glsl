@@ -2,20 +2,9 @@
 // Exhaust puffs: flat grey, lit by the sun with the push block's ambient,
 // diffuse and specular strengths and shininess.
 
-layout(set = 0, binding = 0) uniform Camera {
-    mat4 view;
-    mat4 projection;
-    mat4 inverseView;
-    mat4 inverseProjection;
-    vec4 position;
-    float near;
-    float far;
-} camera;
-
-layout(set = 0, binding = 1) uniform DirectionalLight {
-    vec4 color;
-    vec4 direction;
-} sun;
+#include "include/camera.glsl"
+#include "include/lights.glsl"
+#include "include/display.glsl"
 
 layout(push_constant) uniform Push {
     mat4 model;
@@ -42,6 +31,5 @@ void main() {
         colour = albedo * (push.lighting.x + push.lighting.y * diffuse * sun.color.rgb) +
                  push.lighting.z * specular * sun.color.rgb;
     }
-    // The swapchain is UNORM: encode for the display here.
-    outColor = vec4(pow(colour, vec3(1.0 / 2.2)), push.colour.a);
+    outColor = vec4(encodeForDisplay(colour), push.colour.a);
 }

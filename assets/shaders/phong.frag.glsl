@@ -4,26 +4,9 @@
 // shininess; the surface colour is the push colour, times the texture when
 // `textured` is set.
 
-layout(set = 0, binding = 0) uniform Camera {
-    mat4 view;
-    mat4 projection;
-    mat4 inverseView;
-    mat4 inverseProjection;
-    vec4 position;
-    float near;
-    float far;
-} camera;
-
-layout(set = 0, binding = 1) uniform DirectionalLight {
-    vec4 color;
-    vec4 direction;
-} sun;
-
-layout(set = 0, binding = 2) uniform PointLight {
-    vec4 color;
-    vec4 position;
-    vec4 attenuation; // constant, linear, quadratic
-} point;
+#include "include/camera.glsl"
+#include "include/lights.glsl"
+#include "include/display.glsl"
 
 layout(set = 1, binding = 0) uniform sampler2D baseColour;
 
@@ -57,7 +40,7 @@ void main() {
     vec3 albedo = push.colour.rgb;
     if (push.textured != 0) {
         // The texture holds display-encoded colour in a UNORM image.
-        albedo *= pow(texture(baseColour, inTexCoord).rgb, vec3(2.2));
+        albedo *= decodeFromDisplay(texture(baseColour, inTexCoord).rgb);
     }
     vec3 colour = albedo;
     if (push.unlit == 0) {
@@ -72,6 +55,5 @@ void main() {
                                point.attenuation.z * distance * distance);
         colour += shade(albedo, normal, toPoint / max(distance, 1e-4), toEye, point.color.rgb * falloff);
     }
-    // The swapchain is UNORM: encode for the display here.
-    outColor = vec4(pow(colour, vec3(1.0 / 2.2)), push.colour.a);
+    outColor = vec4(encodeForDisplay(colour), push.colour.a);
 }

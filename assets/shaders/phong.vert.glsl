@@ -1,15 +1,7 @@
 #version 460
 // Meshes with the standard vertex, placed by the model matrix of the push block.
 
-layout(set = 0, binding = 0) uniform Camera {
-    mat4 view;
-    mat4 projection;
-    mat4 inverseView;
-    mat4 inverseProjection;
-    vec4 position;
-    float near;
-    float far;
-} camera;
+#include "include/camera.glsl"
 
 layout(push_constant) uniform Push {
     mat4 model;

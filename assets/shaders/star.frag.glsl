@@ -2,20 +2,9 @@
 // The star: its colour lit by the sun from either side, with a warm glow so it
 // stays bright in shade.
 
-layout(set = 0, binding = 0) uniform Camera {
-    mat4 view;
-    mat4 projection;
-    mat4 inverseView;
-    mat4 inverseProjection;
-    vec4 position;
-    float near;
-    float far;
-} camera;
-
-layout(set = 0, binding = 1) uniform DirectionalLight {
-    vec4 color;
-    vec4 direction;
-} sun;
+#include "include/camera.glsl"
+#include "include/lights.glsl"
+#include "include/display.glsl"
 
 layout(push_constant) uniform Push {
     mat4 model;
@@ -39,5 +28,5 @@ void main() {
     vec3 halfway = normalize(toSun + toEye);
     float specular = pow(max(dot(normal, halfway), 0.0), 24.0);
     vec3 colour = push.colour.rgb * (0.55 + 0.6 * diffuse) + sun.color.rgb * specular * 0.5;
-    outColor = vec4(pow(colour, vec3(1.0 / 2.2)), 1.0);
+    outColor = vec4(encodeForDisplay(colour), 1.0);
 }

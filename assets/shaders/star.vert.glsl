@@ -2,15 +2,7 @@
 // The checkpoint star, turned about its vertical axis by the angle in the
 // push block's colour.w before the model matrix places it.
 
-layout(set = 0, binding = 0) uniform Camera {
-    mat4 view;
-    mat4 projection;
-    mat4 inverseView;
-    mat4 inverseProjection;
-    vec4 position;
-    float near;
-    float far;
-} camera;
+#include "include/camera.glsl"
 
 layout(push_constant) uniform Push {
     mat4 model;

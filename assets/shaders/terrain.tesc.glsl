@@ -5,15 +5,7 @@
 
 layout(vertices = 4) out;
 
-layout(set = 0, binding = 0) uniform Camera {
-    mat4 view;
-    mat4 projection;
-    mat4 inverseView;
-    mat4 inverseProjection;
-    vec4 position;
-    float near;
-    float far;
-} camera;
+#include "include/camera.glsl"
 
 layout(set = 1, binding = 0) uniform Tessellation {
     float factor;
@@ -24,14 +16,13 @@ layout(location = 1) in vec2 inTexCoord[];
 layout(location = 0) out vec3 outPosition[];
 layout(location = 1) out vec2 outTexCoord[];
 
-const float kMaxHeight = 60.0;
 const float kMaxLevel = 64.0;
 // Level per metre of edge length at one metre from the camera, at factor 1.
 const float kDetail = 12.0;
 
 float edgeLevel(vec3 a, vec3 b) {
     vec3 midpoint = 0.5 * (a + b);
-    midpoint.y = clamp(camera.position.y, 0.0, kMaxHeight);
+    midpoint.y = clamp(camera.position.y, 0.0, WORLD_MAX_HEIGHT);
     float distanceToCamera = max(distance(midpoint, camera.position.xyz), 1.0);
     float level = tessellation.factor * kDetail * distance(a, b) / distanceToCamera;
     return clamp(level, 1.0, kMaxLevel);
@@ -42,7 +33,7 @@ bool outsideFrustum() {
     vec3 lo = min(min(inPosition[0], inPosition[1]), min(inPosition[2], inPosition[3]));
     vec3 hi = max(max(inPosition[0], inPosition[1]), max(inPosition[2], inPosition[3]));
     lo.y = 0.0;
-    hi.y = kMaxHeight;
+    hi.y = WORLD_MAX_HEIGHT;
     // Outside when all eight corners of the bounds are beyond one clip plane.
     int beyond[5] = int[5](0, 0, 0, 0, 0);
     for (int i = 0; i < 8; ++i) {

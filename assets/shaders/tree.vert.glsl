@@ -3,15 +3,7 @@
 // 3 to 6) after the push block's model matrix (the identity for the forest).
 // Outputs what phong.frag.glsl reads.
 
-layout(set = 0, binding = 0) uniform Camera {
-    mat4 view;
-    mat4 projection;
-    mat4 inverseView;
-    mat4 inverseProjection;
-    vec4 position;
-    float near;
-    float far;
-} camera;
+#include "include/camera.glsl"
 
 layout(push_constant) uniform Phong {
     mat4 model;

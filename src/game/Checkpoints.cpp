@@ -124,10 +124,11 @@ Geometry makeCheckpointCylinder() {
 }
 
 Checkpoints::Checkpoints(GameObjectInfo info, std::shared_ptr<rhi::VulkanContext> vulkanContext,
-                         const std::shared_ptr<rhi::Descriptor>& sceneDescriptor)
+                         const std::shared_ptr<rhi::Descriptor>& sceneDescriptor, const rhi::TextureFile& propMap,
+                         const GroundHeights& ground)
     : GameObject(std::move(info)), mContext(std::move(vulkanContext)) {
-  readPropMap();
-  sampleHeights();
+  readPropMap(propMap);
+  sampleHeights(ground);
   mSpinAngles.assign(mCheckpoints.size(), 0.0f);
   mCollectedCount = 0;
   createCylinder();
@@ -144,8 +145,7 @@ Checkpoints::~Checkpoints() {
   mContext.reset();
 }
 
-void Checkpoints::readPropMap() {
-  const rhi::TextureFile file = loadPropMap();
+void Checkpoints::readPropMap(const rhi::TextureFile& file) {
   const std::span<const uint8_t> rgb(static_cast<const uint8_t*>(file.pixels.get()), file.byteSize());
   mCheckpoints = findCheckpoints(rgb, file.width, file.height);
   if (mCheckpoints.empty()) {
@@ -153,16 +153,7 @@ void Checkpoints::readPropMap() {
   }
 }
 
-void Checkpoints::sampleHeights() {
-  if (mCheckpoints.empty()) {
-    return;
-  }
-  const auto ground = GroundHeights::load(kHeightmapPath);
-  if (!ground) {
-    fatal("Failed to load heightmap for checkpoint sampling: {}", errorText(kHeightmapPath));
-  }
-  placeOnGround(mCheckpoints, *ground);
-}
+void Checkpoints::sampleHeights(const GroundHeights& ground) { placeOnGround(mCheckpoints, ground); }
 
 void Checkpoints::createCylinder() {
   mCylinder = std::make_unique<Geometry>(makeCheckpointCylinder());
@@ -187,7 +178,7 @@ void Checkpoints::createCylinderPipeline(const std::shared_ptr<rhi::Descriptor>&
 void Checkpoints::loadStar() {
   auto model = std::make_unique<glTF>(kStarPath, NodeFilter{});
   if (model->vertices.empty()) {
-    spdlog::error("Star glTF loaded no mGeometry from '{}'", kStarPath);
+    spdlog::error("Star glTF loaded no geometry from '{}'", kStarPath);
     return;
   }
   model->init(mContext.get());
@@ -196,8 +187,8 @@ void Checkpoints::loadStar() {
 
 void Checkpoints::createStarPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDescriptor) {
   rhi::PipelineBuilder builder = meshPipeline(*mContext, {.name = "StarPipeline",
-                                                        .vertexShader = "assets/shaders/mStar.vert.glsl",
-                                                        .fragmentShader = "assets/shaders/mStar.frag.glsl",
+                                                        .vertexShader = "assets/shaders/star.vert.glsl",
+                                                        .fragmentShader = "assets/shaders/star.frag.glsl",
                                                         .sceneDescriptor = sceneDescriptor,
                                                         .pushConstantSize = sizeof(CheckpointPush)});
   builder.configure([](rhi::GraphicsPipelineState& state) { state.rasterization.cullMode = vk::CullModeFlagBits::eNone; });
@@ -212,7 +203,7 @@ void Checkpoints::update(float dt, const rhi::Frame&) {
   const uint64_t before = mCollectedCount;
   mCollectedCount = collectNext(mCheckpoints, mCollectedCount, vehicle);
   if (mCollectedCount != before && mCollectedCount == mCheckpoints.size()) {
-    spdlog::info("All mCheckpoints collected!");
+    spdlog::info("All checkpoints collected!");
   }
   if (mCollectedCount < mCheckpoints.size()) {
     const glm::vec3 offset = vehicle - mCheckpoints[mCollectedCount].position;

@@ -20,6 +20,7 @@ class glTF;
 namespace rhi {
 class Descriptor;
 class Pipeline;
+struct TextureFile;
 class VulkanContext;
 } // namespace rhi
 } // namespace ovra
@@ -54,8 +55,10 @@ class Checkpoints final : public ovra::GameObject {
 public:
   static constexpr float kCollectionRadius = 8.0f;
 
+  /// The checkpoints come from the RGB prop map and stand on the ground.
   Checkpoints(ovra::GameObjectInfo info, std::shared_ptr<ovra::rhi::VulkanContext> context,
-              const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
+              const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor, const ovra::rhi::TextureFile& propMap,
+              const GroundHeights& ground);
   ~Checkpoints() override;
 
   void update(float dt, const ovra::rhi::Frame& frame) override;
@@ -73,8 +76,8 @@ public:
   std::function<glm::vec3()> mVehiclePositionProvider;
 
 private:
-  void readPropMap();
-  void sampleHeights();
+  void readPropMap(const ovra::rhi::TextureFile& file);
+  void sampleHeights(const GroundHeights& ground);
   void createCylinder();
   void createCylinderPipeline(const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
   void loadStar();

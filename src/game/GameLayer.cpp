@@ -7,6 +7,7 @@
 #include "game/Timer.hpp"
 #include "game/Trees.hpp"
 #include "game/Vehicle.hpp"
+#include "game/WorldMaps.hpp"
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
 #include "rhi/Image.hpp"
@@ -44,9 +45,10 @@ GameLayer::GameLayer() {
   mDepthBuffer = std::move(*depth);
   mEdgeDetect = std::make_unique<EdgeDetect>(mContext, mDepthBuffer, kOutlineColour, false);
 
+  WorldMaps maps = loadWorldMaps();
   mPhysics = std::make_shared<Physics>();
   mTerrainPhysics = std::make_shared<TerrainPhysics>(mPhysics.get());
-  mTerrain = std::make_unique<Terrain>(mContext, mScene->getDescriptor(), mTerrainPhysics);
+  mTerrain = std::make_unique<Terrain>(mContext, mScene->getDescriptor(), mTerrainPhysics, std::move(maps.heightmap));
   mScene->setTerrain(mTerrain.get());
   if (ShadowMap* shadowMap = mScene->getShadowMap()) {
     shadowMap->createTerrainShadowPipeline(mTerrain->getDescriptor());
@@ -58,8 +60,9 @@ GameLayer::GameLayer() {
   };
   mVehicle = mScene->addObject<Vehicle>(objectInfo("Vehicle"), mPhysics, mContext, mScene->getDescriptor());
   mScene->addObject<Exhaust>(objectInfo("Exhaust"), mVehicle, mContext, mScene->getDescriptor());
-  mScene->addObject<Trees>(objectInfo("Trees"), mPhysics, mContext, mScene->getDescriptor());
-  auto* checkpoints = mScene->addObject<Checkpoints>(objectInfo("Checkpoints"), mContext, mScene->getDescriptor());
+  mScene->addObject<Trees>(objectInfo("Trees"), mPhysics, mContext, mScene->getDescriptor(), maps.propMap, maps.ground);
+  auto* checkpoints = mScene->addObject<Checkpoints>(objectInfo("Checkpoints"), mContext, mScene->getDescriptor(),
+                                                    maps.propMap, maps.ground);
   if (checkpoints != nullptr) {
     checkpoints->mVehiclePositionProvider = [car = mVehicle] { return car->getPosition(); };
   }

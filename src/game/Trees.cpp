@@ -123,12 +123,13 @@ std::vector<JPH::BodyID> createTrunkBodies(Physics& physics, const std::vector<T
 }
 
 Trees::Trees(GameObjectInfo info, std::shared_ptr<Physics> physicsWorld,
-             std::shared_ptr<rhi::VulkanContext> vulkanContext, const std::shared_ptr<rhi::Descriptor>& sceneDescriptor)
+             std::shared_ptr<rhi::VulkanContext> vulkanContext, const std::shared_ptr<rhi::Descriptor>& sceneDescriptor,
+             const rhi::TextureFile& propMap, const GroundHeights& ground)
     : GameObject(std::move(info)), mContext(std::move(vulkanContext)), mPhysics(std::move(physicsWorld)) {
-  if (!readPropMap()) {
+  if (!readPropMap(propMap)) {
     return;
   }
-  sampleHeights();
+  sampleHeights(ground);
   growTrees(mInstances);
   loadModel();
   createTreeTexture();
@@ -160,8 +161,7 @@ Trees::~Trees() {
   mContext.reset();
 }
 
-bool Trees::readPropMap() {
-  const rhi::TextureFile file = loadPropMap();
+bool Trees::readPropMap(const rhi::TextureFile& file) {
   const std::span<const uint8_t> rgb(static_cast<const uint8_t*>(file.pixels.get()), file.byteSize());
   mInstances = findTrees(rgb, file.width, file.height);
   if (mInstances.empty()) {
@@ -171,18 +171,12 @@ bool Trees::readPropMap() {
   return true;
 }
 
-void Trees::sampleHeights() {
-  const auto ground = GroundHeights::load(kHeightmapPath);
-  if (!ground) {
-    fatal("Failed to load heightmap for tree sampling: {}", errorText(kHeightmapPath));
-  }
-  placeOnGround(mInstances, *ground);
-}
+void Trees::sampleHeights(const GroundHeights& ground) { placeOnGround(mInstances, ground); }
 
 void Trees::loadModel() {
   auto model = std::make_unique<glTF>(kTreeModelPath, NodeFilter{});
   if (model->vertices.empty()) {
-    spdlog::error("Tree glTF loaded no mGeometry from '{}'", kTreeModelPath);
+    spdlog::error("Tree glTF loaded no geometry from '{}'", kTreeModelPath);
     return;
   }
   model->init(mContext.get());

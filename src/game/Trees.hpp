@@ -29,6 +29,7 @@ class Descriptor;
 class Image;
 class Pipeline;
 class Sampler;
+struct TextureFile;
 class VulkanContext;
 } // namespace rhi
 } // namespace ovra
@@ -72,9 +73,11 @@ std::vector<JPH::BodyID> createTrunkBodies(ovra::Physics& physics, const std::ve
 
 class Trees final : public ovra::GameObject {
 public:
-  /// Without a physics world the trees are only drawn.
+  /// Without a physics world the trees are only drawn. The trees stand on
+  /// the tree pixels of the RGB prop map, on the ground.
   Trees(ovra::GameObjectInfo info, std::shared_ptr<ovra::Physics> physics,
-        std::shared_ptr<ovra::rhi::VulkanContext> context, const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
+        std::shared_ptr<ovra::rhi::VulkanContext> context, const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor,
+        const ovra::rhi::TextureFile& propMap, const GroundHeights& ground);
   ~Trees() override;
 
   void render(const ovra::rhi::Frame& frame) override;
@@ -86,8 +89,8 @@ public:
   const std::vector<JPH::BodyID>& getTrunkBodies() const { return mTrunkBodies; }
 
 private:
-  bool readPropMap();
-  void sampleHeights();
+  bool readPropMap(const ovra::rhi::TextureFile& file);
+  void sampleHeights(const GroundHeights& ground);
   void loadModel();
   void createTreeTexture();
   void createInstanceBuffer();

@@ -4,6 +4,7 @@
 #include <glm/matrix.hpp>
 
 #include "base/Log.hpp"
+#include "base/World.hpp"
 #include "physics/Physics.hpp"
 #include "rhi/Descriptor.hpp"
 #include "rhi/Image.hpp"
@@ -66,7 +67,7 @@ Vehicle::Vehicle(GameObjectInfo info, std::shared_ptr<Physics> physics, std::sha
   loadTexture();
   createPipeline(std::move(sceneDescriptor));
   loadModels();
-  mVehiclePhysics = std::make_unique<VehiclePhysics>(mPhysics.get(), kVehicleSpawnPoint);
+  mVehiclePhysics = std::make_unique<VehiclePhysics>(mPhysics.get(), kSpawnPoint);
 }
 
 Vehicle::~Vehicle() {

@@ -27,9 +27,6 @@ class VulkanContext;
 } // namespace rhi
 } // namespace ovra
 
-/// Where the car starts: the chassis centre, above the terrain so it drops on it.
-inline constexpr glm::vec3 kVehicleSpawnPoint{-7.5f, 12.5f, -70.0f};
-
 /// World matrix of the body mesh for a chassis pose (the transform's scale is
 /// not used: the model has its own fixed scale).
 glm::mat4 vehicleBodyMatrix(const ovra::Transform& chassis);

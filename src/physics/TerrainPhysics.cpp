@@ -12,13 +12,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include "base/World.hpp"
 #include "physics/Layers.hpp"
 #include "physics/Physics.hpp"
 
 namespace ovra {
 namespace {
 
-constexpr float kMaxPixel = 65535.0f;
 // Jolt's defaults would be 2 and 8: larger blocks halve the per-block min/max
 // table at the cost of a coarser early-out in collision queries.
 constexpr JPH::uint32 kBlockSize = 4;
@@ -33,7 +33,7 @@ std::vector<float> heightSamplesFromPixels(const std::uint16_t* pixels, int widt
   for (std::size_t z = 0; z < n; ++z) {
     const std::uint16_t* row = pixels + std::min(z, rows - 1) * n;
     for (std::size_t x = 0; x < n; ++x) {
-      samples[z * n + x] = static_cast<float>(row[x]) / kMaxPixel * kTerrainMaxHeight;
+      samples[z * n + x] = heightFromPixel(row[x]);
     }
   }
   return samples;
@@ -66,8 +66,8 @@ void TerrainPhysics::createBody(const std::uint16_t* pixels, int width, int heig
   // The samples are committed only once the body exists, so after a failure
   // the members still describe the body that is in the world.
   std::vector<float> samples = heightSamplesFromPixels(pixels, width, height);
-  const float spacing = kTerrainSize / static_cast<float>(n - 1);
-  JPH::HeightFieldShapeSettings settings(samples.data(), JPH::Vec3(-kTerrainHalfSize, 0.0f, -kTerrainHalfSize),
+  const float spacing = kWorldExtent / static_cast<float>(n - 1);
+  JPH::HeightFieldShapeSettings settings(samples.data(), JPH::Vec3(-kWorldHalfExtent, 0.0f, -kWorldHalfExtent),
                                          JPH::Vec3(spacing, 1.0f, spacing), n);
   settings.mBlockSize = kBlockSize;
   settings.mBitsPerSample = kBitsPerSample;

@@ -1,6 +1,7 @@
 #pragma once
 // The ground the car drives on: one static heightfield body built from the
-// same 16-bit heightmap pixels that the terrain renderer displaces with.
+// same 16-bit heightmap pixels that the terrain renderer displaces with, over
+// the world square of base/World.hpp.
 
 #include <Jolt/Jolt.h>
 
@@ -13,12 +14,6 @@
 namespace ovra {
 
 class Physics;
-
-/// The heightfield spans this square, centred on the origin (metres).
-inline constexpr float kTerrainSize = 310.0f;
-inline constexpr float kTerrainHalfSize = kTerrainSize / 2.0f;
-/// Pixel 65535 stands for this height; pixel 0 for the ground plane y = 0.
-inline constexpr float kTerrainMaxHeight = 60.0f;
 
 /// The n × n row-major height samples (metres) for a width × height image of
 /// 16-bit pixels, with n = width. When the image has fewer rows than

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/Log.hpp"
+#include "base/World.hpp"
 
 namespace ovra::rhi {
 
@@ -47,6 +48,59 @@ using Options =
     std::unique_ptr<shaderc_compile_options, ShadercDeleter<shaderc_compile_options, shaderc_compile_options_release>>;
 using Result = std::unique_ptr<shaderc_compilation_result,
                                ShadercDeleter<shaderc_compilation_result, shaderc_result_release>>;
+
+/// What the include callbacks of one compilation share.
+struct IncludeContext {
+  std::filesystem::path shaderFolder;
+  /// The read error of the first include whose file could not be read.
+  std::string readError;
+};
+
+/// One answer to shaderc: the file's name and text, or an empty name and the
+/// error. shaderc hands it back to releaseInclude when done with it.
+struct IncludeAnswer {
+  shaderc_include_result result{};
+  std::string sourceName;
+  std::string content;
+};
+
+shaderc_include_result* resolveInclude(void* userData, const char* requestedSource, int /*type*/,
+                                       const char* /*requestingSource*/, size_t /*includeDepth*/) {
+  auto* context = static_cast<IncludeContext*>(userData);
+  auto answer = std::make_unique<IncludeAnswer>();
+  const auto path = resolveShaderInclude(context->shaderFolder, requestedSource);
+  if (!path) {
+    answer->content = path.error();
+  } else if (auto source = tryReadShaderSource(path->string())) {
+    answer->sourceName = path->string();
+    answer->content = std::move(*source);
+  } else {
+    answer->content = source.error();
+    if (context->readError.empty()) {
+      context->readError = source.error();
+    }
+  }
+  answer->result = {.source_name = answer->sourceName.data(),
+                    .source_name_length = answer->sourceName.size(),
+                    .content = answer->content.data(),
+                    .content_length = answer->content.size(),
+                    .user_data = answer.get()};
+  return &answer.release()->result;
+}
+
+void releaseInclude(void* /*userData*/, shaderc_include_result* result) {
+  delete static_cast<IncludeAnswer*>(result->user_data);
+}
+
+/// The shortest text that reads back as `value`, with a decimal point so
+/// that GLSL takes it as a float.
+std::string glslFloat(float value) {
+  std::string text = fmt::format("{}", value);
+  if (text.find_first_of(".e") == std::string::npos) {
+    text += ".0";
+  }
+  return text;
+}
 } // namespace
 
 shaderc_source_language detectShaderLanguage(std::string_view filePath, std::string_view source) {
@@ -119,6 +173,24 @@ std::string readShaderSource(std::string_view filePath) {
   return std::move(*source);
 }
 
+std::expected<std::filesystem::path, std::string> resolveShaderInclude(const std::filesystem::path& shaderFolder,
+                                                                      std::string_view name) {
+  const std::filesystem::path relative(name);
+  const bool climbs = std::any_of(relative.begin(), relative.end(), [](const auto& part) { return part == ".."; });
+  if (name.empty() || relative.has_root_path() || climbs) {
+    return std::unexpected(fmt::format("Shader include {} must be a path inside {}", name, shaderFolder.string()));
+  }
+  return shaderFolder / relative;
+}
+
+std::vector<std::pair<std::string, std::string>> worldShaderMacros() {
+  std::vector<std::pair<std::string, std::string>> macros;
+  for (const WorldShaderConstant& constant : kWorldShaderConstants) {
+    macros.emplace_back(constant.name, glslFloat(constant.value));
+  }
+  return macros;
+}
+
 std::expected<std::vector<uint32_t>, std::string> tryCompileToSpirv(const ShaderInfo& info,
                                                                    const std::string& source) {
   const std::string path(info.filePath);
@@ -130,12 +202,20 @@ std::expected<std::vector<uint32_t>, std::string> tryCompileToSpirv(const Shader
   Options options(shaderc_compile_options_initialize());
   shaderc_compile_options_set_source_language(options.get(), detectShaderLanguage(info.filePath, source));
   shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_4);
+  for (const auto& [name, value] : worldShaderMacros()) {
+    shaderc_compile_options_add_macro_definition(options.get(), name.data(), name.size(), value.data(), value.size());
+  }
+  IncludeContext includes{.shaderFolder = std::filesystem::path(path).parent_path(), .readError = {}};
+  shaderc_compile_options_set_include_callbacks(options.get(), resolveInclude, releaseInclude, &includes);
 
   const Result result(shaderc_compile_into_spv(compiler.get(), source.data(), source.size(), *kind, path.c_str(),
                                                kEntryPoint, options.get()));
   if (!result || shaderc_result_get_compilation_status(result.get()) != shaderc_compilation_status_success) {
     const std::string message = result ? shaderc_result_get_error_message(result.get()) : "";
-    return std::unexpected(fmt::format("Failed to compile shader ({}): {}", path, errorText(message)));
+    // A missing include is reported as a missing shader file is, so that the
+    // first words name the file to restore.
+    const std::string prefix = includes.readError.empty() ? "" : includes.readError + " ";
+    return std::unexpected(fmt::format("{}Failed to compile shader ({}): {}", prefix, path, errorText(message)));
   }
   const size_t bytes = shaderc_result_get_length(result.get());
   std::vector<uint32_t> code(bytes / sizeof(uint32_t));

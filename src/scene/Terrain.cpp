@@ -30,7 +30,7 @@ constexpr const char* kTexturePaths[3] = {"assets/textures/terrain_front.png", "
 TerrainMesh makeTerrainMesh() {
   TerrainMesh mesh;
   constexpr uint32_t n = Terrain::kGridVertices;
-  constexpr float half = Terrain::kExtent / 2.0f;
+  constexpr float half = kWorldHalfExtent;
   mesh.vertices.reserve(n * n);
   for (uint32_t j = 0; j < n; ++j) {
     for (uint32_t i = 0; i < n; ++i) {
@@ -49,10 +49,8 @@ TerrainMesh makeTerrainMesh() {
 }
 
 float terrainHeightAt(const uint16_t* pixels, int width, int height, float x, float z) {
-  constexpr float half = Terrain::kExtent / 2.0f;
-  constexpr float kMaxHeight = 60.0f;
   auto pixelCoordinate = [](float world, int size) {
-    return std::clamp((world + half) / Terrain::kExtent * float(size - 1), 0.0f, float(size - 1));
+    return std::clamp(worldToMapPixel(world, size), 0.0f, float(size - 1));
   };
   const float px = pixelCoordinate(x, width);
   const float pz = pixelCoordinate(z, height);
@@ -62,17 +60,17 @@ float terrainHeightAt(const uint16_t* pixels, int width, int height, float x, fl
   const int z1 = std::min(z0 + 1, height - 1);
   const float fx = px - float(x0);
   const float fz = pz - float(z0);
-  auto at = [&](int c, int r) { return float(pixels[size_t(r) * size_t(width) + size_t(c)]) / 65535.0f; };
+  auto at = [&](int c, int r) { return float(pixels[size_t(r) * size_t(width) + size_t(c)]) / kHeightScale; };
   const float top = at(x0, z0) * (1.0f - fx) + at(x1, z0) * fx;
   const float bottom = at(x0, z1) * (1.0f - fx) + at(x1, z1) * fx;
-  return (top * (1.0f - fz) + bottom * fz) * kMaxHeight;
+  return (top * (1.0f - fz) + bottom * fz) * kWorldMaxHeight;
 }
 
 Terrain::Terrain(std::shared_ptr<rhi::VulkanContext> context, std::shared_ptr<rhi::Descriptor> scene,
-                 std::shared_ptr<TerrainPhysics> physics)
+                 std::shared_ptr<TerrainPhysics> physics, rhi::TextureFile heightmapFile)
     : mVulkanContext(std::move(context)), mSceneDescriptor(std::move(scene)), mTerrainPhysics(std::move(physics)) {
   generateBaseMesh();
-  loadHeightmap();
+  loadHeightmap(std::move(heightmapFile));
   loadTerrainTextures();
   createDescriptor();
   createPipeline();
@@ -104,17 +102,12 @@ void Terrain::generateBaseMesh() {
   mIndexCount = static_cast<uint32_t>(mesh.indices.size());
 }
 
-void Terrain::loadHeightmap() {
-  auto file = rhi::TextureFile::read(kHeightmapPath, 1, 16);
-  if (!file) {
-    fatal("Failed to load mHeightmap: {}", errorText(kHeightmapPath));
-  }
-  spdlog::info("Heightmap loaded from disk: {}x{} ({} channels)", file->width, file->height, file->channels);
+void Terrain::loadHeightmap(rhi::TextureFile file) {
   if (mTerrainPhysics) {
-    mTerrainPhysics->createBody(static_cast<const uint16_t*>(file->pixels.get()), file->width, file->height);
+    mTerrainPhysics->createBody(static_cast<const uint16_t*>(file.pixels.get()), file.width, file.height);
   }
   mHeightmap = rhi::uploadTexture(
-      *mVulkanContext, std::move(*file),
+      *mVulkanContext, std::move(file),
       {.format = vk::Format::eR16Unorm,
        .mipmaps = true,
        .name = "Terrain-Heightmap",

@@ -1,13 +1,15 @@
 #pragma once
-// The ground: a flat grid of 31 x 31 four-point patches over 310 x 310 m that
-// the GPU tessellates and lifts by the 16-bit heightmap, coloured from three
-// textures by surface direction. The same heightmap pixels build the physics
-// heightfield, so the drawn and the driven ground agree.
+// The ground: a flat grid of 31 x 31 four-point patches over the world square
+// (base/World.hpp) that the GPU tessellates and lifts by the 16-bit heightmap,
+// coloured from three textures by surface direction. The same heightmap
+// pixels build the physics heightfield, so the drawn and the driven ground
+// agree.
 
 #include <memory>
 
 #include <vector>
 
+#include "base/World.hpp"
 #include "rhi/Frame.hpp"
 #include "scene/DebugMode.hpp"
 #include "scene/Vertex.hpp"
@@ -21,6 +23,7 @@ class Descriptor;
 class Image;
 class Pipeline;
 class Sampler;
+struct TextureFile;
 class VulkanContext;
 } // namespace rhi
 
@@ -28,12 +31,12 @@ class Terrain {
 public:
   static constexpr uint32_t kGridVertices = 32; // per side
   static constexpr uint32_t kPatches = kGridVertices - 1;
-  static constexpr float kExtent = 310.0f;
-  static constexpr float kCellSize = kExtent / kPatches;
-  static constexpr const char* kHeightmapPath = "assets/textures/heightmap.png";
+  static constexpr float kCellSize = kWorldExtent / kPatches;
 
+  /// `heightmap` holds one 16-bit channel; it also builds the body of
+  /// `terrainPhysics`, when there is one.
   Terrain(std::shared_ptr<rhi::VulkanContext> vulkanContext, std::shared_ptr<rhi::Descriptor> sceneDescriptor,
-          std::shared_ptr<TerrainPhysics> terrainPhysics);
+          std::shared_ptr<TerrainPhysics> terrainPhysics, rhi::TextureFile heightmap);
   ~Terrain();
   Terrain(const Terrain&) = delete;
   Terrain& operator=(const Terrain&) = delete;
@@ -50,7 +53,7 @@ public:
 
 private:
   void generateBaseMesh();
-  void loadHeightmap();
+  void loadHeightmap(rhi::TextureFile file);
   void loadTerrainTextures();
   void createDescriptor();
   void createPipeline();
@@ -85,9 +88,9 @@ struct TerrainMesh {
 TerrainMesh makeTerrainMesh();
 
 /// The height the terrain shaders give the ground at (x, z): the heightmap
-/// sampled bilinearly between pixel centres, pixel (column, row) standing at
-/// x = -155 + 310 * column / (width - 1) and z likewise, 0..65535 mapped to
-/// 0..60 m. The shaders do the same arithmetic on the GPU.
+/// sampled bilinearly between pixel centres, its pixels laid over the world
+/// and scaled to heights as base/World.hpp describes. The shaders do the same
+/// arithmetic on the GPU.
 float terrainHeightAt(const uint16_t* pixels, int width, int height, float x, float z);
 
 } // namespace ovra

@@ -53,7 +53,7 @@ struct World {
     checkpoints = findCheckpoints(rgb, props->width, props->height);
     placeOnGround(checkpoints, *ground);
     physics.getPhysicsSystem().OptimizeBroadPhase();
-    car = std::make_unique<VehiclePhysics>(&physics, kVehicleSpawnPoint);
+    car = std::make_unique<VehiclePhysics>(&physics, ovra::kSpawnPoint);
   }
 
   // Steers towards the next checkpoint, as a player holding the arrow keys would.

@@ -69,13 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<float> samples = heightSamplesFromPixels(pixels.data(), width, height);
     FUZZ_CHECK(samples.size() == std::size_t(width) * std::size_t(width));
     for (const float sample : samples) {
-      FUZZ_CHECK(sample >= 0.0f && sample <= kTerrainMaxHeight);
+      FUZZ_CHECK(sample >= 0.0f && sample <= kWorldMaxHeight);
     }
 
     const GroundHeights ground(pixels, width, height);
     for (const auto& point : points) {
       const float metres = ground.heightAt(point[0], point[1]);
-      FUZZ_CHECK(metres >= 0.0f && metres <= kGroundMaxHeight);
+      FUZZ_CHECK(metres >= 0.0f && metres <= kWorldMaxHeight);
     }
   }
 

@@ -29,7 +29,7 @@ std::vector<std::uint8_t> pixelsOf(std::span<const std::uint8_t> bytes, std::siz
 void checkOnTheMap(const glm::vec3& position) {
   FUZZ_CHECK(std::abs(position.x) <= kWorldHalfExtent);
   FUZZ_CHECK(std::abs(position.z) <= kWorldHalfExtent);
-  FUZZ_CHECK(position.y >= 0.0f && position.y <= kGroundMaxHeight);
+  FUZZ_CHECK(position.y >= 0.0f && position.y <= kWorldMaxHeight);
 }
 
 } // namespace

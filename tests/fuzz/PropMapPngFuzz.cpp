@@ -58,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   placeOnGround(checkpoints, *ground);
   placeOnGround(trees, *ground);
   for (const Checkpoint& checkpoint : checkpoints) {
-    FUZZ_CHECK(checkpoint.position.y >= 0.0f && checkpoint.position.y <= kGroundMaxHeight);
+    FUZZ_CHECK(checkpoint.position.y >= 0.0f && checkpoint.position.y <= kWorldMaxHeight);
   }
   for (const TreeInstance& tree : trees) {
-    FUZZ_CHECK(tree.position.y >= 0.0f && tree.position.y <= kGroundMaxHeight);
+    FUZZ_CHECK(tree.position.y >= 0.0f && tree.position.y <= kWorldMaxHeight);
   }
   return 0;
 }

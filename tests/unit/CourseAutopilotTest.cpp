@@ -52,7 +52,7 @@ TEST(CourseAutopilot, CollectsEveryCheckpointInOrder) {
   ASSERT_FALSE(checkpoints.empty());
   physics.getPhysicsSystem().OptimizeBroadPhase();
 
-  VehiclePhysics car(&physics, kVehicleSpawnPoint);
+  VehiclePhysics car(&physics, ovra::kSpawnPoint);
   uint64_t collected = 0;
   float time = 0.0f;
   float sinceProgress = 0.0f;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/LogCapture.hpp"
+#include "base/World.hpp"
 #include "physics/Layers.hpp"
 #include "physics/Physics.hpp"
 
@@ -46,7 +47,7 @@ Image flatImage(int width, int height, std::uint16_t value) {
 }
 
 /// World Z (or X) of heightmap row (or column) i in an n-sample grid.
-float worldCoordinate(float i, int n) { return -kTerrainHalfSize + i * kTerrainSize / static_cast<float>(n - 1); }
+float worldCoordinate(float i, int n) { return -kWorldHalfExtent + i * kWorldExtent / static_cast<float>(n - 1); }
 
 class TerrainPhysicsTest : public testing::Test {
 protected:
@@ -119,14 +120,14 @@ TEST_F(TerrainPhysicsTest, FullWhiteHeightmapIsAFlatStaticGroundAtSixtyMetresOve
   EXPECT_EQ(bodies.GetMotionType(terrain.getBodyId()), JPH::EMotionType::Static);
   EXPECT_EQ(bodies.GetObjectLayer(terrain.getBodyId()), ObjectLayers::kStatic);
 
-  const float inside = kTerrainHalfSize - 0.1f;
+  const float inside = kWorldHalfExtent - 0.1f;
   const float points[][2] = {{0, 0}, {-inside, -inside}, {inside, inside}, {-inside, inside}, {100, -50}};
   for (const auto& p : points) {
     const std::optional<float> height = groundHeight(p[0], p[1]);
     ASSERT_TRUE(height.has_value()) << p[0] << ", " << p[1];
     EXPECT_NEAR(*height, 60.0f, 0.01f) << p[0] << ", " << p[1];
   }
-  const float outside = kTerrainHalfSize + 1.0f;
+  const float outside = kWorldHalfExtent + 1.0f;
   EXPECT_FALSE(groundHeight(outside, 0).has_value());
   EXPECT_FALSE(groundHeight(0, -outside).has_value());
 }
@@ -147,7 +148,7 @@ TEST_F(TerrainPhysicsTest, SlopedHeightmapGivesTheHeightOfEachPointOfTheSquare) 
     const float z = worldCoordinate(p[1], kSize);
     const float expected = (p[0] + 2.0f * p[1]) / kUnits * 60.0f;
     // Rays exactly on the outer edge may slip past it; probe just inside.
-    const float edge = kTerrainHalfSize - 0.01f;
+    const float edge = kWorldHalfExtent - 0.01f;
     const std::optional<float> height = groundHeight(std::clamp(x, -edge, edge), std::clamp(z, -edge, edge));
     ASSERT_TRUE(height.has_value()) << "column " << p[0] << ", row " << p[1];
     EXPECT_NEAR(*height, expected, 0.03f) << "column " << p[0] << ", row " << p[1];

@@ -1,7 +1,14 @@
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <filesystem>
+#include <optional>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "base/World.hpp"
 #include "rhi/ShaderInfo.hpp"
 #include "support/StderrLog.hpp"
 #include "support/TempDir.hpp"
@@ -130,6 +137,132 @@ TEST_F(ShaderSource, FailuresAreFatalWithTheirMessages) {
 
   EXPECT_EXIT(compileShaders({{fine, vk::ShaderStageFlagBits::eVertex}}, nullptr), ::testing::ExitedWithCode(1),
               "Device is null");
+}
+
+
+// Shared shader code: `#include "name"` reads name relative to the stage's
+// folder, nested includes too, and nothing outside that folder.
+class ShaderInclude : public ShaderSource {
+protected:
+  void SetUp() override {
+    std::filesystem::create_directories(mDir.path() / "shaders" / "include");
+    mDir.write("shaders/include/white.glsl", "vec3 white() { return vec3(1.0); }\n");
+    mDir.write("shaders/include/outer.glsl", "#include \"include/inner.glsl\"\n"
+                                             "vec3 white() { return inner(); }\n");
+    mDir.write("shaders/include/inner.glsl", "vec3 inner() { return vec3(1.0); }\n");
+    mDir.write("shaders/include/broken_outer.glsl", "#include \"include/absent.glsl\"\n");
+    // A valid file outside the shader folder: refusing it is not for want of a file.
+    mDir.write("outside.glsl", "vec3 white() { return vec3(1.0); }\n");
+  }
+
+  /// Compiles a fragment stage in shaders/ that starts with `includeLine`
+  /// and calls white().
+  std::expected<std::vector<uint32_t>, std::string> compileWith(const std::string& includeLine) const {
+    const std::string path = stagePath();
+    const std::string source = "#version 460\n" + includeLine +
+                               "\nlayout(location = 0) out vec4 outColor;\n"
+                               "void main() { outColor = vec4(white(), 1.0); }\n";
+    mDir.write("shaders/stage.frag.glsl", source);
+    return tryCompileToSpirv({path, vk::ShaderStageFlagBits::eFragment}, readShaderSource(path));
+  }
+
+  std::string stagePath() const { return (mDir.path() / "shaders" / "stage.frag.glsl").string(); }
+  std::string shaderFile(const std::string& name) const { return (mDir.path() / "shaders" / name).string(); }
+};
+
+TEST_F(ShaderInclude, FoundNestedMissingAndEscapingIncludes) {
+  struct Case {
+    const char* name;
+    std::string includeLine;
+    /// Where the error must start; none: the stage compiles.
+    std::optional<std::string> errorStart;
+    /// A text the error must contain besides.
+    std::string errorText;
+  };
+  const std::string outside = (mDir.path() / "outside.glsl").string();
+  const auto missing = [&](const std::string& name) {
+    return fmt::format("The specified shader file ({}) does not exist. Failed to compile shader ({}): ",
+                       shaderFile(name), stagePath());
+  };
+  const std::string failed = fmt::format("Failed to compile shader ({}): ", stagePath());
+  const Case cases[] = {
+      {"found", "#include \"include/white.glsl\"", std::nullopt, ""},
+      {"angle brackets", "#include <include/white.glsl>", std::nullopt, ""},
+      {"nested, named from the stage's folder", "#include \"include/outer.glsl\"", std::nullopt, ""},
+      // A missing include reads like a missing stage, then the compile error.
+      {"missing", "#include \"include/absent.glsl\"", missing("include/absent.glsl"), "include/absent.glsl"},
+      {"missing below a nested include", "#include \"include/broken_outer.glsl\"",
+       missing("include/absent.glsl"), "include/absent.glsl"},
+      {"up and out", "#include \"../outside.glsl\"", failed, "../outside.glsl must be a path inside"},
+      {"up and out further down", "#include \"include/../../outside.glsl\"", failed,
+       "include/../../outside.glsl must be a path inside"},
+      {"absolute", "#include \"" + outside + "\"", failed, outside + " must be a path inside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto code = compileWith(c.includeLine);
+    if (!c.errorStart) {
+      ASSERT_TRUE(code.has_value()) << code.error();
+      EXPECT_EQ(code->front(), kSpirvMagic);
+      continue;
+    }
+    ASSERT_FALSE(code.has_value());
+    EXPECT_TRUE(code.error().starts_with(*c.errorStart)) << code.error();
+    EXPECT_NE(code.error().find(c.errorText), std::string::npos) << code.error();
+  }
+}
+
+TEST(ShaderIncludePath, RelativeNamesStayInTheFolderAndNothingElseResolves) {
+  const std::filesystem::path folder = "assets/shaders";
+  const std::pair<std::string_view, std::optional<std::filesystem::path>> cases[] = {
+      {"include/camera.glsl", folder / "include/camera.glsl"},
+      {"lights.glsl", folder / "lights.glsl"},
+      {"include/./display.glsl", folder / "include/./display.glsl"},
+      {"../terrain.frag.glsl", std::nullopt},
+      {"include/../../x.glsl", std::nullopt},
+      {"include/../camera.glsl", std::nullopt}, // stays inside, but no name may climb
+      {"/etc/passwd", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [name, expected] : cases) {
+    const auto path = resolveShaderInclude(folder, name);
+    if (expected) {
+      ASSERT_TRUE(path.has_value()) << name << ": " << path.error();
+      EXPECT_EQ(*path, *expected) << name;
+    } else {
+      EXPECT_FALSE(path.has_value()) << name;
+    }
+  }
+}
+
+// The shaders see each world constant as a macro whose text is a GLSL float
+// literal of exactly the C++ value.
+TEST_F(ShaderSource, WorldConstantsReachTheShadersExactly) {
+  const auto macros = worldShaderMacros();
+  ASSERT_EQ(macros.size(), std::size(kWorldShaderConstants));
+  for (const WorldShaderConstant& constant : kWorldShaderConstants) {
+    SCOPED_TRACE(constant.name);
+    const auto macro = std::ranges::find(macros, std::string(constant.name), [](const auto& m) { return m.first; });
+    ASSERT_NE(macro, macros.end());
+    const std::string& text = macro->second;
+    EXPECT_NE(text.find_first_of(".e"), std::string::npos) << text << " would be an int in GLSL";
+    float parsed = 0.0f;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    EXPECT_EQ(error, std::errc()) << text;
+    EXPECT_EQ(end, text.data() + text.size()) << text;
+    EXPECT_EQ(parsed, constant.value) << text;
+
+    // Compiled, the value is a 32-bit float constant of the same bits.
+    const std::string path =
+        mDir.write("world.frag.glsl", fmt::format("#version 460\n"
+                                                  "layout(location = 0) out float outValue;\n"
+                                                  "void main() {{ outValue = {}; }}\n",
+                                                  constant.name))
+            .string();
+    const auto code = tryCompileToSpirv({path, vk::ShaderStageFlagBits::eFragment}, readShaderSource(path));
+    ASSERT_TRUE(code.has_value()) << code.error();
+    EXPECT_NE(std::ranges::find(*code, std::bit_cast<uint32_t>(constant.value)), code->end());
+  }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Course.hpp"
 
-#include "WorldLayout.hpp"
+#include "base/World.hpp"
 
 #include <glm/geometric.hpp>
 
@@ -9,6 +9,11 @@
 #include <cmath>
 
 namespace assetgen {
+
+using ovra::kSpawnPoint;
+using ovra::kWorldExtent;
+using ovra::kWorldHalfExtent;
+
 namespace {
 
 // Control points of the loop in the XZ plane, in driving order. The first is
@@ -16,7 +21,7 @@ namespace {
 // the start), bends round through the -X half of the map, crosses to the +X
 // side, runs back along it and returns to the spawn point from behind.
 constexpr std::array<glm::vec2, 16> kWaypoints{{
-    {-7.5f, -70.0f},
+    {kSpawnPoint.x, kSpawnPoint.z},
     {-14.0f, -28.0f},
     {-42.0f, 2.0f},
     {-84.0f, 14.0f},
@@ -31,7 +36,7 @@ constexpr std::array<glm::vec2, 16> kWaypoints{{
     {92.0f, -72.0f},
     {52.0f, -98.0f},
     {14.0f, -112.0f},
-    {-7.5f, -105.0f},
+    {kSpawnPoint.x, -105.0f},
 }};
 
 constexpr int kSamplesPerSpan = 64;
@@ -109,7 +114,7 @@ Course buildCourse() {
 }
 
 RouteDistance::RouteDistance(const Course& course, float maxDistance)
-    : mMaxDistance(maxDistance), mCells(static_cast<int>(std::ceil(kWorldSize / kGridCellSize))),
+    : mMaxDistance(maxDistance), mCells(static_cast<int>(std::ceil(kWorldExtent / kGridCellSize))),
       mCellSize(kGridCellSize) {
   mGrid.resize(static_cast<std::size_t>(mCells) * mCells);
   const std::size_t n = course.centreline.size();

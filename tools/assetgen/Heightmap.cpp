@@ -1,12 +1,22 @@
 #include "Heightmap.hpp"
 
 #include "Noise.hpp"
-#include "WorldLayout.hpp"
+#include "base/World.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace assetgen {
+
+using ovra::heightFromPixel;
+using ovra::kHeightScale;
+using ovra::kWorldMaxHeight;
+using ovra::mapPixelToWorld;
+using ovra::nearestMapPixel;
+using ovra::worldToMapPixel;
+
 namespace {
 
 constexpr std::uint32_t kFloorSeed = 0x51A7u;
@@ -64,40 +74,39 @@ float Landscape::height(glm::vec2 p) const {
   const float open = std::max(hills + rim, floor + kMinHillAboveFloor);
   const float t = smoothstep(kValleyFloorHalfWidth, kValleyFloorHalfWidth + kValleyBankWidth, routeDistance(p));
   const float h = floor + t * (open - floor);
-  return std::clamp(h, 0.0f, kMaxTerrainHeight - kTopMargin);
+  return std::clamp(h, 0.0f, kWorldMaxHeight - kTopMargin);
 }
 
 Image16 generateHeightmap(const Landscape& landscape, int size) {
   Image16 image{size, size, std::vector<std::uint16_t>(static_cast<std::size_t>(size) * size)};
   for (int row = 0; row < size; ++row) {
-    const float z = pixelToWorld(static_cast<float>(row), size);
+    const float z = mapPixelToWorld(static_cast<float>(row), size);
     for (int column = 0; column < size; ++column) {
-      const float x = pixelToWorld(static_cast<float>(column), size);
+      const float x = mapPixelToWorld(static_cast<float>(column), size);
       const float h = landscape.height({x, z});
-      const long value = std::lround(h / kMaxTerrainHeight * kHeightScale);
+      const long value = std::lround(h / kWorldMaxHeight * kHeightScale);
       image.pixels[static_cast<std::size_t>(row) * size + column] =
-          static_cast<std::uint16_t>(std::clamp(value, 0L, 65535L));
+          static_cast<std::uint16_t>(std::clamp(value, 0L, long{std::numeric_limits<std::uint16_t>::max()}));
     }
   }
   return image;
 }
 
 float sampleNearest(const Image16& heightmap, glm::vec2 p) {
-  const int column = nearestPixel(p.x, heightmap.width);
-  const int row = nearestPixel(p.y, heightmap.height);
-  return heightmap.pixels[static_cast<std::size_t>(row) * heightmap.width + column] / kHeightScale *
-         kMaxTerrainHeight;
+  const int column = nearestMapPixel(p.x, heightmap.width);
+  const int row = nearestMapPixel(p.y, heightmap.height);
+  return heightFromPixel(heightmap.pixels[static_cast<std::size_t>(row) * heightmap.width + column]);
 }
 
 float sampleBilinear(const Image16& heightmap, glm::vec2 p) {
-  const float fx = std::clamp(worldToPixel(p.x, heightmap.width), 0.0f, heightmap.width - 1.0f);
-  const float fz = std::clamp(worldToPixel(p.y, heightmap.height), 0.0f, heightmap.height - 1.0f);
+  const float fx = std::clamp(worldToMapPixel(p.x, heightmap.width), 0.0f, heightmap.width - 1.0f);
+  const float fz = std::clamp(worldToMapPixel(p.y, heightmap.height), 0.0f, heightmap.height - 1.0f);
   const int x0 = std::min(static_cast<int>(fx), heightmap.width - 2);
   const int z0 = std::min(static_cast<int>(fz), heightmap.height - 2);
   const float tx = fx - x0;
   const float tz = fz - z0;
   const auto at = [&](int x, int z) {
-    return heightmap.pixels[static_cast<std::size_t>(z) * heightmap.width + x] / kHeightScale * kMaxTerrainHeight;
+    return heightFromPixel(heightmap.pixels[static_cast<std::size_t>(z) * heightmap.width + x]);
   };
   const float top = at(x0, z0) + (at(x0 + 1, z0) - at(x0, z0)) * tx;
   const float bottom = at(x0, z0 + 1) + (at(x0 + 1, z0 + 1) - at(x0, z0 + 1)) * tx;

@@ -30,7 +30,7 @@ private:
   RouteDistance mRouteDistance;
 };
 
-/// Samples the landscape on the world grid, 0..60 m mapped to 0..65535.
+/// Samples the landscape on the world grid, heights stored as ovra::heightFromPixel reads them.
 Image16 generateHeightmap(const Landscape& landscape, int size);
 
 /// Ground height the way the game places props: nearest pixel, clamped.

@@ -1,7 +1,7 @@
 #include "PropMap.hpp"
 
 #include "Noise.hpp"
-#include "WorldLayout.hpp"
+#include "base/World.hpp"
 
 #include <glm/geometric.hpp>
 
@@ -9,6 +9,13 @@
 #include <cmath>
 
 namespace assetgen {
+
+using ovra::kSpawnPoint;
+using ovra::kWorldExtent;
+using ovra::kWorldHalfExtent;
+using ovra::mapPixelToWorld;
+using ovra::nearestMapPixel;
+
 namespace {
 
 constexpr std::uint64_t kTreeSeed = 0x7EE5u;
@@ -37,8 +44,8 @@ constexpr Rgba kTreeColour{0, 255, 0, 255};
 constexpr int kCheckpointBlobRadius = 1; // 3 x 3 pixels
 
 glm::vec2 snapToPixel(glm::vec2 p, int size) {
-  return {pixelToWorld(static_cast<float>(nearestPixel(p.x, size)), size),
-          pixelToWorld(static_cast<float>(nearestPixel(p.y, size)), size)};
+  return {mapPixelToWorld(static_cast<float>(nearestMapPixel(p.x, size)), size),
+          mapPixelToWorld(static_cast<float>(nearestMapPixel(p.y, size)), size)};
 }
 
 class TreePlanter {
@@ -101,7 +108,7 @@ PropLayout layoutProps(const Course& course, const Landscape& landscape, int siz
     }
   }
 
-  const int cells = static_cast<int>(kWorldSize / kForestCell);
+  const int cells = static_cast<int>(kWorldExtent / kForestCell);
   for (int cz = 0; cz < cells; ++cz) {
     for (int cx = 0; cx < cells; ++cx) {
       const glm::vec2 p{-kWorldHalfExtent + (cx + random.unit()) * kForestCell,
@@ -119,13 +126,13 @@ PropLayout layoutProps(const Course& course, const Landscape& landscape, int siz
 Image8 paintPropMap(const PropLayout& layout, int size) {
   Image8 image(size, size, 3);
   for (const glm::vec2 tree : layout.trees) {
-    image.set(nearestPixel(tree.x, size), nearestPixel(tree.y, size), kTreeColour);
+    image.set(nearestMapPixel(tree.x, size), nearestMapPixel(tree.y, size), kTreeColour);
   }
   // Each checkpoint is a small square blob centred on its pixel, so that its
   // centroid falls exactly on that pixel; the blue channel numbers it.
   for (std::size_t i = 0; i < layout.checkpoints.size(); ++i) {
-    const int column = nearestPixel(layout.checkpoints[i].x, size);
-    const int row = nearestPixel(layout.checkpoints[i].y, size);
+    const int column = nearestMapPixel(layout.checkpoints[i].x, size);
+    const int row = nearestMapPixel(layout.checkpoints[i].y, size);
     const Rgba colour{255, 0, static_cast<std::uint8_t>(i), 255};
     for (int dy = -kCheckpointBlobRadius; dy <= kCheckpointBlobRadius; ++dy) {
       for (int dx = -kCheckpointBlobRadius; dx <= kCheckpointBlobRadius; ++dx) {

@@ -1,7 +1,7 @@
 #include "TestSupport.hpp"
 #include "TreeModel.hpp"
 #include "VehicleLayout.hpp"
-#include "WorldLayout.hpp"
+#include "base/World.hpp"
 
 #include <cgltf.h>
 
@@ -147,7 +147,7 @@ TEST(VehicleModel, DrawnWheelsSitOnThePhysicalWheels) {
     const std::string name(slot.node);
     const FlatModel wheel = flattenGltf(modelPath("vehicle"), {name});
     const glm::mat4 node = body.nodes.at(name);
-    const glm::vec3 physicalCentre = kSpawnPoint + vehicle::wheelCentre(slot);
+    const glm::vec3 physicalCentre = ovra::kSpawnPoint + vehicle::wheelCentre(slot);
     // At rest and after the wheel has rolled a bit about its own axle.
     for (const float spin : {0.0f, 0.7f, 2.2f}) {
       const glm::quat rotation = lying * glm::angleAxis(spin, glm::vec3(0.0f, 1.0f, 0.0f));
@@ -169,7 +169,7 @@ TEST(VehicleModel, DrawnWheelsSitOnThePhysicalWheels) {
     }
     // The wheel node sits where the body drawing shows the wheel's arch:
     // the body places the node at the drawn wheel's centre.
-    const glm::vec3 archCentre = glm::vec3(bodyMatrix(kSpawnPoint) * node[3]);
+    const glm::vec3 archCentre = glm::vec3(bodyMatrix(ovra::kSpawnPoint) * node[3]);
     const glm::vec3 drawnCentre = physicalCentre + glm::vec3(0.0f, vehicle::kWheelLift, 0.0f);
     EXPECT_NEAR(glm::distance(archCentre, drawnCentre), 0.0f, 1e-3f) << name;
   }

@@ -3,7 +3,7 @@
 #include "PropMap.hpp"
 #include "TestSupport.hpp"
 #include "VehicleLayout.hpp"
-#include "WorldLayout.hpp"
+#include "base/World.hpp"
 
 #include <glm/geometric.hpp>
 
@@ -16,6 +16,8 @@
 
 namespace assetgen::test {
 namespace {
+
+using namespace ovra;
 
 // What the game reads from the maps, decoded the way it decodes them.
 struct World {
@@ -50,7 +52,7 @@ glm::vec2 centroidInWorld(const std::vector<glm::vec2>& pixels, const Image8& pr
     sum += p;
   }
   const glm::vec2 c = sum / static_cast<float>(pixels.size());
-  return {pixelToWorld(c.x, props.width), pixelToWorld(c.y, props.height)};
+  return {mapPixelToWorld(c.x, props.width), mapPixelToWorld(c.y, props.height)};
 }
 
 std::vector<glm::vec2> treePositions(const Image8& props) {
@@ -59,8 +61,8 @@ std::vector<glm::vec2> treePositions(const Image8& props) {
     for (int column = 0; column < props.width; ++column) {
       const std::uint8_t* p = props.at(column, row);
       if (p[0] == 0 && p[1] == 255 && p[2] == 0) {
-        trees.push_back({pixelToWorld(static_cast<float>(column), props.width),
-                         pixelToWorld(static_cast<float>(row), props.height)});
+        trees.push_back({mapPixelToWorld(static_cast<float>(column), props.width),
+                         mapPixelToWorld(static_cast<float>(row), props.height)});
       }
     }
   }
@@ -87,12 +89,12 @@ TEST(World, HeightmapIsASquareSixteenBitGreyMapUsingTheHeightRange) {
   EXPECT_EQ(fileChannels, 1);
   EXPECT_EQ(map.width, map.height);
   const auto [low, high] = std::ranges::minmax(map.pixels);
-  EXPECT_LT(low / kHeightScale * kMaxTerrainHeight, 8.0f);
-  EXPECT_GT(high / kHeightScale * kMaxTerrainHeight, 40.0f);
+  EXPECT_LT(low / kHeightScale * kWorldMaxHeight, 8.0f);
+  EXPECT_GT(high / kHeightScale * kWorldMaxHeight, 40.0f);
 }
 
 TEST(World, GroundUnderTheSpawnPointLiesWellBelowTheCar) {
-  // The car starts with its chassis centre at 12.5 m and its wheels hanging
+  // The car starts with its chassis centre at kSpawnPoint and its wheels hanging
   // about a metre lower; it must fall onto the ground, not start inside it.
   const Image16& map = world().heightmap;
   const glm::vec2 spawn{kSpawnPoint.x, kSpawnPoint.z};
@@ -201,12 +203,12 @@ TEST(World, PropMapHoldsOnlyCheckpointsTreesAndBlack) {
 TEST(World, SameMappingForMapsOfDifferentSizes) {
   // Pixel (0, 0) is the north-west corner, the last pixel the opposite one,
   // and the nearest-pixel lookup rounds halves away from zero and clamps.
-  EXPECT_FLOAT_EQ(pixelToWorld(0.0f, 512), -kWorldHalfExtent);
-  EXPECT_FLOAT_EQ(pixelToWorld(511.0f, 512), kWorldHalfExtent);
-  EXPECT_FLOAT_EQ(pixelToWorld(128.0f, 257), 0.0f);
-  EXPECT_EQ(nearestPixel(0.0f, 512), 256);   // 255.5 rounds up
-  EXPECT_EQ(nearestPixel(-200.0f, 512), 0);
-  EXPECT_EQ(nearestPixel(200.0f, 512), 511);
+  EXPECT_FLOAT_EQ(mapPixelToWorld(0.0f, 512), -kWorldHalfExtent);
+  EXPECT_FLOAT_EQ(mapPixelToWorld(511.0f, 512), kWorldHalfExtent);
+  EXPECT_FLOAT_EQ(mapPixelToWorld(128.0f, 257), 0.0f);
+  EXPECT_EQ(nearestMapPixel(0.0f, 512), 256);   // 255.5 rounds up
+  EXPECT_EQ(nearestMapPixel(-200.0f, 512), 0);
+  EXPECT_EQ(nearestMapPixel(200.0f, 512), 511);
 }
 
 } // namespace

@@ -1,0 +1,52 @@
+// The sun's cascaded shadow lookup for any lit fragment shader: the shadow
+// map (set 0, binding 3) and the cascades' matrices and split distances
+// (binding 4), as ShadowMap fills them.
+//
+// The three cascades lie side by side in one image, 2048 texels each (the
+// shadow map's kShadowCascadeCount and kShadowTileSize). The cascade is chosen
+// by view distance against the split distances; the position is pushed out
+// along the normal by about a texel of that cascade (no acne on slopes facing
+// away from the sun's grazing light) and compared at four points half a texel
+// apart, each itself a 2 x 2 filtered comparison.
+#ifndef SHADOW_GLSL
+#define SHADOW_GLSL
+
+layout(set = 0, binding = 3) uniform sampler2DShadow shadowMap;
+
+layout(set = 0, binding = 4) uniform LightSpace {
+    mat4 lightMatrices[3];
+    vec4 splits; // far distance of each cascade
+} lightSpace;
+
+const float kShadowCascades = 3.0;
+const float kShadowTile = 2048.0;
+
+// Returns 1 for lit, 0 for shadowed.
+float sunShadow(vec3 worldPosition, vec3 normal, float viewDepth) {
+    int cascade = viewDepth < lightSpace.splits.x ? 0 : (viewDepth < lightSpace.splits.y ? 1 : 2);
+    if (viewDepth >= lightSpace.splits.z) {
+        return 1.0;
+    }
+    mat4 m = lightSpace.lightMatrices[cascade];
+    float texelWorld = 2.0 / (length(vec3(m[0][0], m[1][0], m[2][0])) * kShadowTile);
+    vec4 clip = m * vec4(worldPosition + normal * (1.5 * texelWorld), 1.0);
+    vec3 ndc = clip.xyz / clip.w;
+    vec2 uv = ndc.xy * 0.5 + 0.5;
+    if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) {
+        return 1.0;
+    }
+    // Keep the filter taps inside this cascade's tile.
+    float halfTexel = 1.0 / kShadowTile;
+    uv = clamp(uv, vec2(halfTexel), vec2(1.0 - halfTexel));
+    vec2 texel = vec2(1.0 / (kShadowTile * kShadowCascades), 1.0 / kShadowTile);
+    vec2 base = vec2((float(cascade) + uv.x) / kShadowCascades, uv.y);
+    float lit = texture(shadowMap, vec3(base + vec2(-0.5, -0.5) * texel, ndc.z))
+              + texture(shadowMap, vec3(base + vec2(0.5, -0.5) * texel, ndc.z))
+              + texture(shadowMap, vec3(base + vec2(-0.5, 0.5) * texel, ndc.z))
+              + texture(shadowMap, vec3(base + vec2(0.5, 0.5) * texel, ndc.z));
+    // Fade out towards the end of the last cascade instead of a hard line.
+    float fade = smoothstep(0.85 * lightSpace.splits.z, lightSpace.splits.z, viewDepth);
+    return mix(lit * 0.25, 1.0, fade);
+}
+
+#endif
