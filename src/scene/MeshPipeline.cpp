@@ -1,6 +1,5 @@
 #include "scene/MeshPipeline.hpp"
 
-#include <string>
 
 #include "rhi/VulkanContext.hpp"
 #include "scene/Vertex.hpp"
@@ -24,8 +23,8 @@ rhi::PipelineBuilder meshPipeline(const rhi::VulkanContext& context, const MeshP
                                   .size = info.pushConstantSize});
   }
   builder.addVertexBinding(0, vertexLayout())
-      .addShader({.filePath = std::string(info.vertexShader), .stage = vk::ShaderStageFlagBits::eVertex})
-      .addShader({.filePath = std::string(info.fragmentShader), .stage = vk::ShaderStageFlagBits::eFragment})
+      .addShader({.filePath = info.vertexShader, .stage = vk::ShaderStageFlagBits::eVertex})
+      .addShader({.filePath = info.fragmentShader, .stage = vk::ShaderStageFlagBits::eFragment})
       .addColorAttachment(context.getColorFormat(), info.blend)
       .setDepthFormat(kSceneDepthFormat);
   return builder;

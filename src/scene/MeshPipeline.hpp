@@ -43,8 +43,8 @@ static_assert(sizeof(ShadowPushConstants) == 128, "the shadow shaders expect a 1
 
 struct MeshPipelineInfo {
   std::string_view name;
-  std::string_view vertexShader;   ///< path under the working directory
-  std::string_view fragmentShader; ///< path under the working directory
+  std::string_view vertexShader;   ///< path under the working directory; must outlive the builder
+  std::string_view fragmentShader; ///< likewise
   std::shared_ptr<rhi::Descriptor> sceneDescriptor;
   uint32_t pushConstantSize = 0; ///< one range for both stages; none when 0
   vk::PipelineColorBlendAttachmentState blend = rhi::kOpaqueBlend;
