@@ -26,7 +26,7 @@ VALIDATION_PATTERN = re.compile(r"Validation (Error|Warning)|VUID-")
 ANSI_PATTERN = re.compile(r"\x1b\[[0-9;]*m")
 # The first line of a sanitizer report: a memory error or leak, or undefined
 # behaviour ("file.cpp:12:5: runtime error: ...").
-SANITIZER_PATTERN = re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:")
+SANITIZER_PATTERN = re.compile(r"ERROR: \w+Sanitizer|SUMMARY: \w+Sanitizer|runtime error:")
 
 
 def plain(text):
