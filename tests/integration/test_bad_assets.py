@@ -15,7 +15,7 @@ import unittest
 import zlib
 from dataclasses import dataclass, field
 
-from harness import BUILD_DIR, DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.harness import BUILD_DIR, DisplayTestCase, Game, remove_tree, scratch_assets
 
 ASSETS = BUILD_DIR / "assets"
 FONT = "assets/fonts/GeistMono-Regular.ttf"

@@ -3,7 +3,7 @@
 import re
 import unittest
 
-from harness import DisplayTestCase, Game
+from tarvik.harness import DisplayTestCase, Game
 
 LOG_LINE = re.compile(r"^\[\d\d:\d\d:\d\d\.\d{3}\] \[(\w+)\] (.*)$")
 

@@ -4,7 +4,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import DisplayTestCase, Game, box_colour
+from tarvik.harness import DisplayTestCase, Game
+from tarvik.images import box_colour
 
 SKY = (26, 38, 51)  # the clear colour (0.1, 0.15, 0.2) as 8-bit
 
