@@ -15,27 +15,33 @@ find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 pkg_check_modules(shaderc REQUIRED IMPORTED_TARGET shaderc)
 
-# Jolt Physics, always optimised: the physics step is on every frame's path.
-# The JPH_* defines are PUBLIC so that the library and its clients agree.
-set(JOLT_DIR ${TARVIK_THIRDPARTY}/godot/thirdparty/jolt_physics)
-file(GLOB_RECURSE JOLT_SOURCES CONFIGURE_DEPENDS ${JOLT_DIR}/Jolt/*.cpp)
-add_library(jolt STATIC ${JOLT_SOURCES})
-target_include_directories(jolt SYSTEM PUBLIC ${JOLT_DIR})
-# No JPH_* option is set: the library and its clients both build with Jolt's
-# defaults (no debug renderer, no profiler, no object streams).
-target_compile_options(jolt PRIVATE -O2 -w)
-find_package(Threads REQUIRED)
-target_link_libraries(jolt PUBLIC Threads::Threads)
-
-# Dear ImGui core with its SDL3 and Vulkan back ends.
-set(IMGUI_DIR ${TARVIK_THIRDPARTY}/imgui)
-add_library(imgui STATIC
-  ${IMGUI_DIR}/imgui.cpp ${IMGUI_DIR}/imgui_draw.cpp ${IMGUI_DIR}/imgui_tables.cpp
-  ${IMGUI_DIR}/imgui_widgets.cpp ${IMGUI_DIR}/imgui_demo.cpp
-  ${IMGUI_DIR}/backends/imgui_impl_sdl3.cpp ${IMGUI_DIR}/backends/imgui_impl_vulkan.cpp)
-target_include_directories(imgui SYSTEM PUBLIC ${IMGUI_DIR} ${IMGUI_DIR}/backends)
-target_compile_options(imgui PRIVATE -w)
-target_link_libraries(imgui PUBLIC SDL3::SDL3 Vulkan::Vulkan)
+# Jolt Physics and Dear ImGui: compiled in this build, or linked from a build
+# of cmake/thirdparty when TARVIK_THIRDPARTY_BUILD names its folder (tools/build
+# sets it up and passes it, so that the regular, sanitizer and benchmark builds
+# share one compilation of them). The fuzzing build instruments Jolt, so it
+# always compiles its own.
+set(TARVIK_THIRDPARTY_BUILD "" CACHE PATH
+    "Build folder of cmake/thirdparty whose Jolt and Dear ImGui to link; empty: compile them here")
+if(TARVIK_THIRDPARTY_BUILD AND NOT TARVIK_FUZZ)
+  find_package(Threads REQUIRED)
+  foreach(library jolt imgui)
+    if(NOT EXISTS ${TARVIK_THIRDPARTY_BUILD}/lib${library}.a)
+      message(FATAL_ERROR "${TARVIK_THIRDPARTY_BUILD}/lib${library}.a is missing: build cmake/thirdparty there first")
+    endif()
+    add_library(${library} STATIC IMPORTED GLOBAL)
+    set_target_properties(${library} PROPERTIES IMPORTED_LOCATION ${TARVIK_THIRDPARTY_BUILD}/lib${library}.a)
+  endforeach()
+  set(JOLT_DIR ${TARVIK_THIRDPARTY}/godot/thirdparty/jolt_physics)
+  set(IMGUI_DIR ${TARVIK_THIRDPARTY}/imgui)
+  set_target_properties(jolt PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES ${JOLT_DIR}
+    INTERFACE_LINK_LIBRARIES Threads::Threads)
+  set_target_properties(imgui PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${IMGUI_DIR};${IMGUI_DIR}/backends"
+    INTERFACE_LINK_LIBRARIES "SDL3::SDL3;Vulkan::Vulkan")
+else()
+  include(${CMAKE_CURRENT_LIST_DIR}/ThirdPartyLibraries.cmake)
+endif()
 
 # Header-only pieces: cgltf, stb and the Vulkan Memory Allocator.
 add_library(tarvik_thirdparty INTERFACE)

@@ -12,8 +12,8 @@ import tempfile
 import time
 from pathlib import Path
 
-import play
-from harness import Display, Game, remove_tree, scratch_assets
+from tarvik import harness, play
+from tarvik.harness import Display, Game, remove_tree, scratch_assets
 
 DRIVE_SECONDS = 30
 VKCUBE_SECONDS = 12
@@ -54,7 +54,7 @@ def game_figures(display, workdir):
             game.key("i")  # the heads-up window the autopilot reads
             time.sleep(1)
             wall = time.monotonic()
-            passed = play.Autopilot(game, play.course(play.harness.BUILD_DIR)).drive(DRIVE_SECONDS, on_tick=sample)
+            passed = play.Autopilot(game, play.course(harness.BUILD_DIR)).drive(DRIVE_SECONDS, on_tick=sample)
             wall = time.monotonic() - wall
             rows = counter.rows()[first:]
             _, peak = play.memory(game.process.pid)
@@ -78,7 +78,7 @@ def physics_median(build_dir):
 
 def main():
     build_dir = Path(sys.argv[1]).resolve()
-    play.use_build(build_dir)
+    harness.use_build(build_dir)
     workdir = Path(tempfile.mkdtemp(prefix="tarvik-bench-"))
     load_before = load_average()
     with Display() as display:

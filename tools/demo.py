@@ -8,8 +8,8 @@ import sys
 import time
 from pathlib import Path
 
-import play
-from harness import Display, Game, remove_tree, scratch_assets
+from tarvik import harness, play
+from tarvik.harness import Display, Game, remove_tree, scratch_assets
 
 DRIVE_SECONDS = 30
 SHOT_EVERY = 6  # seconds
@@ -39,7 +39,7 @@ def main():
                 if number >= 1 and len(shots) < number + 1:
                     shots.append(game.screenshot(out / f"{len(shots) + 1:02d}-drive-{int(now - started):02d}s.png"))
 
-            autopilot = play.Autopilot(game, play.course(play.harness.BUILD_DIR))
+            autopilot = play.Autopilot(game, play.course(harness.BUILD_DIR))
             passed = autopilot.drive(DRIVE_SECONDS, on_tick=shoot)
             rows = counter.rows()[first:]
             game.key("k")  # the debug renderer's first view

@@ -10,8 +10,8 @@ import tempfile
 import time
 from pathlib import Path
 
-import play
-from harness import Display, Game, remove_tree, scratch_assets
+from tarvik import harness, play
+from tarvik.harness import Display, Game, remove_tree, scratch_assets
 
 
 def cpu_seconds(pid):
@@ -20,7 +20,7 @@ def cpu_seconds(pid):
 
 
 def main():
-    play.use_build(sys.argv[1])
+    harness.use_build(sys.argv[1])
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 15
     extra = dict(arg.split("=", 1) for arg in sys.argv[3:])
     workdir = Path(tempfile.mkdtemp(prefix="tarvik-cost-"))

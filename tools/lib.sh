@@ -30,7 +30,7 @@ tarvik_enter() {
     pass+=(CCACHE_DIR=/var/cache/ccache "CCACHE_BASEDIR=$basedir" CCACHE_NOHASHDIR=true)
     for name in $(compgen -e); do
         case "$name" in
-            DISPLAY|CI|VK_*|MESA_*|LP_*|TARVIK_*|CTEST_*|ASAN_*|UBSAN_*|LSAN_*|GTEST_*|SPDLOG_*)
+            DISPLAY|CI|VK_*|MESA_*|LP_*|TARVIK_*|CTEST_*|ASAN_*|UBSAN_*|LSAN_*|GTEST_*|SPDLOG_*|CCACHE_DISABLE)
                 pass+=("$name=${!name}") ;;
         esac
     done

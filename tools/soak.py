@@ -8,8 +8,8 @@ import statistics
 import sys
 import time
 
-import play
-from harness import Display, Game, remove_tree, scratch_assets
+from tarvik import harness, play
+from tarvik.harness import Display, Game, remove_tree, scratch_assets
 
 # Where the debug window's mode buttons sit on first use (a fresh working
 # directory has no saved window layout).
@@ -24,7 +24,7 @@ def main():
     parser.add_argument("--minutes", type=float, default=10.0)
     parser.add_argument("--warm-up", type=float, default=2.0, help="minutes before memory must stay flat")
     args = parser.parse_args()
-    play.use_build(args.build_dir)
+    harness.use_build(args.build_dir)
 
     samples = []  # (seconds, resident MiB)
     assets = scratch_assets()

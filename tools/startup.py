@@ -7,12 +7,12 @@ import statistics
 import sys
 import time
 
-import play
-from harness import Display, Game, remove_tree, scratch_assets
+from tarvik import harness, play
+from tarvik.harness import Display, Game, remove_tree, scratch_assets
 
 
 def main():
-    play.use_build(sys.argv[1])
+    harness.use_build(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     assets = scratch_assets()
     figures = []

@@ -7,29 +7,25 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import BUILD_DIR, Display, DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.harness import BUILD_DIR, Display, DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.images import grey_pixels
 
 SHOT_DIR = Path(os.environ.get("TARVIK_SHOT_DIR", BUILD_DIR / "test-screens"))
 
 # The clock's glyphs: 8 cells of 36 x 48 px from (12, 12), 4 px apart; the
-# hundredths are the last two.
-CLOCK_BOX = (12, 12, 12 + 8 * 36 + 7 * 4, 12 + 48)
+# hundredths are the last two. (x, y, width, height)
+CLOCK_BOX = (12, 12, 8 * 36 + 7 * 4, 48)
 
 
-def region_pixels(path, box):
-    """The pure white glyph pixels of a box of a screenshot, through ImageMagick:
-    the ground behind the clock moves while the car settles, the glyphs only
-    when the time changes."""
-    left, top, right, bottom = box
-    out = subprocess.run(["convert", str(path), "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
-                          "+repage", "-fill", "black", "+opaque", "white", "-depth", "8", "gray:-"],
-                         check=True, capture_output=True, timeout=60)
-    return out.stdout
+def clock_pixels(path):
+    """The pure white glyph pixels of the clock: the ground behind it moves
+    while the car settles, the glyphs only when the time changes."""
+    return grey_pixels(path, CLOCK_BOX, white_only=True)
 
 
 def changed_share(first, second):
     """The share of the clock's glyph pixels that differ between two shots."""
-    a, b = region_pixels(first, CLOCK_BOX), region_pixels(second, CLOCK_BOX)
+    a, b = clock_pixels(first), clock_pixels(second)
     return sum(x != y for x, y in zip(a, b)) / max(len(a), 1)
 
 
@@ -40,7 +36,7 @@ def wait_for_first_frame(game, path, timeout=180):
     while time.monotonic() < deadline:
         try:
             game.screenshot(path)
-            if len(set(region_pixels(path, CLOCK_BOX))) > 1:
+            if len(set(clock_pixels(path))) > 1:
                 return path
         except Exception:  # the window is not viewable yet
             pass

@@ -6,11 +6,11 @@ with the sanitizers under the validation layer draws about a frame a second,
 and an input sent before the previous one has shown on screen can be taken by
 the UI (keys go to the game only while the mouse is off the UI windows)."""
 
-import subprocess
 import time
 import unittest
 
-from harness import BUILD_DIR, DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.harness import BUILD_DIR, DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.images import rgb_pixels
 
 SHOTS = BUILD_DIR / "screenshots" / "debug"
 # Where the "Depth" button of "Debug Render Options" sits on first use (the
@@ -24,16 +24,8 @@ SCENE_BOX = (240, 220, 1040, 500)
 OFF_THE_UI = ("640", "600")
 
 
-def pixels(path, box):
-    """The (r, g, b) pixels of a box of a screenshot, through ImageMagick."""
-    x, y, width, height = box
-    data = subprocess.run(["convert", str(path), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                           "-depth", "8", "rgb:-"], check=True, capture_output=True, timeout=60).stdout
-    return [tuple(data[i:i + 3]) for i in range(0, len(data) - 2, 3)]
-
-
 def share(path, box, test):
-    found = pixels(path, box)
+    found = rgb_pixels(path, box)
     return sum(1 for p in found if test(p)) / max(len(found), 1)
 
 

@@ -3,7 +3,7 @@
 import re
 import unittest
 
-from harness import DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.harness import DisplayTestCase, Game
 
 LOG_LINE = re.compile(r"^\[\d\d:\d\d:\d\d\.\d{3}\] \[(\w+)\] (.*)$")
 
@@ -57,18 +57,6 @@ class StartupTest(DisplayTestCase):
         self.assertEqual(status, 0, game.output)
         self.assertIn("[warning] Running without the audio subsystem.", game.output)
         self.assertRegex(game.output, r"\[error\] SDL_Init: .+")
-        self.assertEqual(game.validation_messages(), [])
-
-    def test_missing_font_is_fatal(self):
-        workdir = scratch_assets(remove={"assets/fonts/GeistMono-Regular.ttf"})
-        try:
-            with Game(self.display, workdir=workdir) as game:
-                status = game.finish()
-        finally:
-            remove_tree(workdir)
-        self.assertEqual(status, 1, game.output)
-        self.assertIn('[critical] Failed to initialize ImGui: Failed to load font '
-                      '"assets/fonts/GeistMono-Regular.ttf"', game.output)
         self.assertEqual(game.validation_messages(), [])
 
 

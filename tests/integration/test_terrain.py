@@ -1,10 +1,11 @@
-"""The terrain under the sky, and the fatal messages for its missing files."""
+"""The terrain under the sky (its missing files are among the bad assets)."""
 
 import tempfile
 import unittest
 from pathlib import Path
 
-from harness import DisplayTestCase, Game, box_colour, remove_tree, scratch_assets
+from tarvik.harness import DisplayTestCase, Game
+from tarvik.images import box_colour
 
 SKY = (26, 38, 51)  # the clear colour (0.1, 0.15, 0.2) as 8-bit
 
@@ -29,22 +30,6 @@ class TerrainTest(DisplayTestCase):
         for colour in (box_colour(shot, (0, row, 1280, 1)) for row in (500, 600, 700)):
             self.assertGreater(max(abs(a - b) for a, b in zip(colour, SKY)), 20, f"sky colour at the bottom: {colour}")
             self.assertGreater(sum(colour), 60, f"nothing drawn at the bottom: {colour}")
-
-    def test_missing_terrain_files_are_fatal(self):
-        cases = {
-            "assets/textures/heightmap.png": "Failed to load heightmap: assets/textures/heightmap.png",
-            "assets/textures/terrain_side.png": "Failed to load terrain texture: assets/textures/terrain_side.png",
-        }
-        for missing, message in cases.items():
-            with self.subTest(missing=missing):
-                workdir = scratch_assets(remove={missing})
-                try:
-                    with Game(self.display, workdir=workdir) as game:
-                        status = game.finish()
-                finally:
-                    remove_tree(workdir)
-                self.assertEqual(status, 1, game.output)
-                self.assertIn(f"[critical] {message}", game.output)
 
 
 if __name__ == "__main__":

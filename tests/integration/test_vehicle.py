@@ -1,24 +1,16 @@
 """Driving the car: holding the up arrow moves it, and the picture follows."""
 
-import subprocess
 import time
 import unittest
 
-from harness import BUILD_DIR, DisplayTestCase, Game
+from tarvik.harness import BUILD_DIR, DisplayTestCase, Game
+from tarvik.images import mean_difference as difference
 
 SHOTS = BUILD_DIR / "screenshots"
 # Mean absolute differences: below STILL the parked car's picture only shows
 # its exhaust moving; above MOVED the camera has followed the car elsewhere.
 STILL = 0.004
 MOVED = 0.01
-
-
-def difference(first, second):
-    """Mean absolute error between two images, normalised to 0..1."""
-    result = subprocess.run(["compare", "-metric", "MAE", str(first), str(second), "null:"],
-                            capture_output=True, text=True, timeout=60)
-    # "1234.5 (0.0188)": the normalised value is in the parentheses.
-    return float(result.stderr.split("(")[1].split(")")[0])
 
 
 class VehicleTest(DisplayTestCase):

@@ -7,7 +7,8 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import DisplayTestCase, Game, WindowManager, box_colour, changed_pixels, image_size
+from tarvik.harness import DisplayTestCase, Game, WindowManager
+from tarvik.images import box_colour, changed_pixels, image_size
 
 PAUSED = "Paused application loop."
 RESUMED = "Resuming application loop."

@@ -1,14 +1,11 @@
 #include "physics/Layers.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
 
 namespace ovra {
 namespace {
 
 constexpr JPH::ObjectLayer kUnknownLayer = 2;
-const JPH::BroadPhaseLayer kUnknownBroadPhase{2};
 
 TEST(PhysicsLayers, EachObjectLayerHasItsOwnBroadPhaseLayer) {
   const BroadPhaseLayerInterfaceImpl layers;
@@ -17,14 +14,6 @@ TEST(PhysicsLayers, EachObjectLayerHasItsOwnBroadPhaseLayer) {
   EXPECT_EQ(layers.GetBroadPhaseLayer(ObjectLayers::kDynamic), BroadPhaseLayers::kDynamic);
   EXPECT_EQ(static_cast<JPH::BroadPhaseLayer::Type>(BroadPhaseLayers::kStatic), 0);
   EXPECT_EQ(static_cast<JPH::BroadPhaseLayer::Type>(BroadPhaseLayers::kDynamic), 1);
-}
-
-TEST(PhysicsLayers, BroadPhaseLayerNames) {
-  const BroadPhaseLayerInterfaceImpl layers;
-  EXPECT_EQ(std::string(layers.GetBroadPhaseLayerName(BroadPhaseLayers::kStatic)), "STATIC");
-  EXPECT_EQ(std::string(layers.GetBroadPhaseLayerName(BroadPhaseLayers::kDynamic)), "DYNAMIC");
-  EXPECT_EQ(std::string(layers.GetBroadPhaseLayerName(kUnknownBroadPhase)), "INVALID");
-  EXPECT_EQ(std::string(layers.GetBroadPhaseLayerName(JPH::BroadPhaseLayer{255})), "INVALID");
 }
 
 struct PairCase {

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers for the generator tests: the assets the build generated (the tests
-// run in the build folder, beside "assets/"), PNG decoding through stb_image
-// as the game does it, and a glTF flattener that follows the game's loading
-// rules (default scene, node world matrices, include and exclude filters).
+// run in the build folder, beside "assets/"), PNG decoding through the game's
+// stb_image, and the game's own glTF loader with its results laid out for
+// the checks.
 
 #include "AssetGenerator.hpp"
 #include "Image.hpp"
@@ -40,9 +40,10 @@ struct FlatModel {
   std::map<std::string, glm::mat4> nodes;
 };
 
-/// Loads a glTF file into one model-space mesh: nodes named in `exclude`
-/// are skipped with their subtrees; with a non-empty `include`, only the
-/// meshes of included nodes and their descendants are taken.
+/// Loads a glTF file with the game's loader (ovra::glTF) into one model-space
+/// mesh: nodes named in `exclude` are skipped with their subtrees; with a
+/// non-empty `include`, only the meshes of included nodes and their
+/// descendants are taken. A file the game cannot load gives an empty model.
 FlatModel flattenGltf(const std::filesystem::path& path, const std::vector<std::string>& include = {},
                       const std::vector<std::string>& exclude = {});
 

@@ -9,7 +9,6 @@ UndefinedBehaviorSanitizer in its output fails the test.
 """
 
 import ctypes
-import ctypes.util
 import os
 import re
 import shutil
@@ -19,14 +18,24 @@ import time
 import unittest
 from pathlib import Path
 
-BUILD_DIR = Path(os.environ.get("TARVIK_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
+from tarvik import images
+
+REPO = Path(__file__).resolve().parents[2]
+BUILD_DIR = Path(os.environ.get("TARVIK_BUILD_DIR", REPO / "build"))
 PROGRAM = BUILD_DIR / "tarvik-dash"
 WINDOW_TITLE = "Tarvik Dash"
 VALIDATION_PATTERN = re.compile(r"Validation (Error|Warning)|VUID-")
 ANSI_PATTERN = re.compile(r"\x1b\[[0-9;]*m")
 # The first line of a sanitizer report: a memory error or leak, or undefined
 # behaviour ("file.cpp:12:5: runtime error: ...").
-SANITIZER_PATTERN = re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:")
+SANITIZER_PATTERN = re.compile(r"ERROR: \w+Sanitizer|SUMMARY: \w+Sanitizer|runtime error:")
+
+
+def use_build(build_dir):
+    """Points the harness at another build directory (the optimised one)."""
+    global BUILD_DIR, PROGRAM
+    BUILD_DIR = Path(build_dir).resolve()
+    PROGRAM = BUILD_DIR / "tarvik-dash"
 
 
 def plain(text):
@@ -146,31 +155,6 @@ class WindowManager:
         self.close()
 
 
-def changed_pixels(first, second, fuzz="10%"):
-    """How many pixels of two equally sized images differ by more than `fuzz`."""
-    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", fuzz, str(first), str(second), "null:"],
-                            capture_output=True, text=True, timeout=60)
-    if result.returncode not in (0, 1):  # 2: the images could not be compared (different sizes)
-        raise RuntimeError(f"compare {first} {second}: {result.stderr.strip()}")
-    return int(float(result.stderr.split()[0]))
-
-
-def box_colour(path, box):
-    """Mean colour of a box (x, y, width, height) of an image as 8-bit RGB."""
-    x, y, width, height = box
-    out = subprocess.run(["convert", str(path), "-crop", f"{width}x{height}+{x}+{y}", "-resize", "1x1!",
-                          "-format", "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]", "info:"],
-                         capture_output=True, text=True, check=True, timeout=60).stdout
-    return tuple(int(v) for v in out.split())
-
-
-def image_size(path):
-    out = subprocess.run(["identify", "-format", "%w %h", str(path)], capture_output=True, text=True,
-                         check=True, timeout=60).stdout
-    width, height = out.split()
-    return int(width), int(height)
-
-
 class _ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
@@ -182,14 +166,10 @@ class _Event(ctypes.Union):
 
 
 def send_delete_window(display_name, window):
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11 = images.xlib()
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_Event)]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     dpy = x11.XOpenDisplay(display_name.encode())
     if not dpy:
         raise RuntimeError("cannot open display " + display_name)
@@ -279,19 +259,9 @@ class Game:
             time.sleep(0.5)
         raise TimeoutError("the window stayed black")
 
-    def mean_colour(self, path=None):
-        """Mean colour of the window (or of a saved image) as 8-bit RGB."""
-        if path is None:
-            grab = subprocess.run(["import", "-window", self.window or "root", "png:-"], env=self.display.env(),
-                                  capture_output=True, timeout=60)
-            data = grab.stdout
-        else:
-            data = Path(path).read_bytes()
-        out = subprocess.run(["convert", "png:-", "-resize", "1x1!", "-format",
-                              "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]", "info:"],
-                             input=data, capture_output=True, timeout=60).stdout.decode()
-        values = out.split()
-        return tuple(int(v) for v in values) if len(values) == 3 else (0, 0, 0)
+    def mean_colour(self):
+        """Mean colour of the window as 8-bit RGB."""
+        return images.box_colour(images.screenshot(self.display.env(), self.window))
 
     def geometry(self):
         out = self.xdotool("getwindowgeometry", "--shell", self.window)
@@ -332,11 +302,7 @@ class Game:
         send_delete_window(self.display.name, int(self.window))
 
     def screenshot(self, path):
-        path = Path(path)
-        path.parent.mkdir(parents=True, exist_ok=True)
-        subprocess.run(["import", "-window", self.window or "root", str(path)], env=self.display.env(),
-                       check=True, timeout=60, capture_output=True)
-        return path
+        return images.screenshot(self.display.env(), self.window, path)
 
     # --- ending ---------------------------------------------------------------
     def read_output(self):

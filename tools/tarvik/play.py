@@ -3,26 +3,12 @@ outside frame counter (Mesa's overlay layer writing its figures to a file),
 the first drawn frame seen through Xlib, resident memory read from /proc, and
 an autopilot that drives the course with the arrow keys."""
 
-import ctypes
-import ctypes.util
 import math
-import os
 import subprocess
-import sys
 import time
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(REPO / "tests" / "integration"))
-import harness  # noqa: E402
-import hud  # noqa: E402
-
-
-
-def use_build(build_dir):
-    """Points the harness at another build directory (the optimised one)."""
-    harness.BUILD_DIR = Path(build_dir).resolve()
-    harness.PROGRAM = harness.BUILD_DIR / "tarvik-dash"
+from tarvik import harness, hud, images
 
 
 class FrameCounter:
@@ -69,83 +55,11 @@ def add_env(env, extra):
     return merged
 
 
-class _XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
-                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-                ("bits_per_pixel", ctypes.c_int)]
-
-
-class WindowPixels:
-    """Cheap reads of a window's pixels through Xlib (a few milliseconds,
-    where a screenshot takes a few hundred). X errors (a window not yet
-    viewable) are ignored instead of ending the process."""
-
-    _handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-
-    def __init__(self, display_name):
-        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        x11 = self.x11
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XGetImage.restype = ctypes.POINTER(_XImage)
-        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x11.XFree.argtypes = [ctypes.c_void_p]
-        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self._ignore = self._handler_type(lambda display, event: 0)
-        x11.XSetErrorHandler(self._ignore)
-        self.dpy = x11.XOpenDisplay(display_name.encode())
-        if not self.dpy:
-            raise RuntimeError("cannot open display " + display_name)
-
-    def region(self, window, x, y, width, height):
-        """Raw 32-bit pixels (B, G, R, X) of a window region, or None."""
-        image = self.x11.XGetImage(self.dpy, int(window), x, y, width, height, 0xFFFFFFFF, 2)  # ZPixmap
-        if not image:
-            return None
-        try:
-            if image.contents.bits_per_pixel != 32:
-                return None
-            rows = []
-            stride = image.contents.bytes_per_line
-            data = bytes(image.contents.data[:stride * height])
-            for r in range(height):
-                rows.append(data[r * stride:r * stride + 4 * width])
-            return b"".join(rows)
-        finally:
-            self.x11.XFree(image.contents.data)
-            self.x11.XFree(image)
-
-    def drawn(self, window, width=1280, height=720):
-        """Whether anything but black shows in a grid of small patches."""
-        for fx in (0.25, 0.5, 0.75):
-            for fy in (0.25, 0.5, 0.75):
-                image = self.x11.XGetImage(self.dpy, int(window), int(width * fx), int(height * fy), 4, 4,
-                                           0xFFFFFFFF, 2)  # ZPixmap
-                if not image:
-                    continue
-                try:
-                    size = image.contents.bytes_per_line * image.contents.height
-                    data = bytes(image.contents.data[:size])
-                finally:
-                    self.x11.XFree(image.contents.data)
-                    self.x11.XFree(image)
-                if any(data):
-                    return True
-        return False
-
-    def close(self):
-        self.x11.XCloseDisplay(self.dpy)
-
-
 def wait_for_first_frame(game, started, timeout=300):
     """Seconds from `started` (a monotonic time taken just before the
     process was started) to the first frame seen in the window."""
     game.wait_for_window(timeout)
-    pixels = WindowPixels(game.display.name)
+    pixels = images.WindowPixels(game.display.name)
     try:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -194,7 +108,7 @@ class Autopilot:
         self.game = game
         self.checkpoints = checkpoints
         self.next = 0
-        self.pixels = WindowPixels(game.display.name)
+        self.pixels = images.WindowPixels(game.display.name)
         self.reader = hud.PositionReader(harness.BUILD_DIR / "assets" / "fonts" / "GeistMono-Regular.ttf")
         self.held = set()
         self.readings = 0
@@ -204,7 +118,7 @@ class Autopilot:
         data = self.pixels.region(self.game.window, x, y, width, height)
         if data is None:
             return None
-        camera = self.reader.position(hud.grey_rows(data, width, height, 4))
+        camera = self.reader.position(images.grey_rows(data, width, height, 4))
         if camera is None:
             return None
         self.readings += 1

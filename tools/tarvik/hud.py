@@ -3,8 +3,9 @@ the way a player would read it: the line is cut into glyphs at the blank
 columns, dots, commas and minus signs are told apart by their size and place,
 and each digit is matched against the same font rendered by ImageMagick."""
 
-import subprocess
 from pathlib import Path
+
+from tarvik import images
 
 # The heads-up window opens at (60, 60) when no saved layout exists; its third
 # line, after "Position: ", holds the three numbers.
@@ -59,22 +60,9 @@ def digit_band(found):
     return top, top + tallest
 
 
-def grey_rows(data, width, height, bytes_per_pixel=1):
-    step = bytes_per_pixel
-    if step == 1:
-        return [list(data[r * width:(r + 1) * width]) for r in range(height)]
-    # BGRX pixels: the brightest channel is enough for white text.
-    return [[max(data[(r * width + c) * step:(r * width + c) * step + 3]) for c in range(width)]
-            for r in range(height)]
-
-
 class PositionReader:
     def __init__(self, font):
-        out = subprocess.run(["convert", "-background", "black", "-fill", "white", "-font", str(font),
-                              "-pointsize", TEMPLATE_POINTS, "label:0123456789", "-colorspace", "gray",
-                              "-depth", "8", "pgm:-"], capture_output=True, check=True, timeout=60).stdout
-        _, width, height, _, pixels = out.split(maxsplit=4)
-        rows = grey_rows(pixels, int(width), int(height))
+        rows = images.text_rows(font, TEMPLATE_POINTS, "0123456789")
         found = glyphs(rows)
         if len(found) != 10:
             raise RuntimeError(f"the digit templates of {font} came out as {len(found)} glyphs")
@@ -120,13 +108,13 @@ class PositionReader:
 
 
 def read_png(path):
-    out = subprocess.run(["convert", str(path), "-crop", "{2}x{3}+{0}+{1}".format(*NUMBERS_BOX), "-colorspace",
-                          "gray", "-depth", "8", "pgm:-"], capture_output=True, check=True, timeout=60).stdout
-    _, width, height, _, pixels = out.split(maxsplit=4)
-    return grey_rows(pixels, int(width), int(height))
+    """The numbers' rows of grey levels from a saved picture of the window."""
+    width, height = NUMBERS_BOX[2:]
+    return images.grey_rows(images.grey_pixels(path, NUMBERS_BOX), width, height)
 
 
 if __name__ == "__main__":
+    # python3 -m tarvik.hud FONT SCREENSHOT...: the position each picture shows.
     import sys
     reader = PositionReader(Path(sys.argv[1]))
     for name in sys.argv[2:]:
