@@ -298,7 +298,29 @@ void DebugLayer::drawOptionsWindow() {
       mEdgeDetect) {
     mEdgeDetect->setThreshold(mSettings->edgeThreshold);
   }
+
+  drawPlayerSettings();
   ImGui::End();
+}
+
+void DebugLayer::drawPlayerSettings() {
+  // The player's choices, kept in "imgui.ini"; their owners follow the
+  // shared record's revision.
+  ImGui::SeparatorText("Game");
+  bool changed = false;
+  int quality = mSettings->quality == Quality::Fast ? 1 : 0;
+  ImGui::TextUnformatted("Quality:");
+  ImGui::SetNextItemWidth(-1.0f);
+  if (ImGui::Combo("##quality", &quality, "Full\0Fast\0")) {
+    mSettings->quality = quality == 1 ? Quality::Fast : Quality::Full;
+    changed = true;
+  }
+  changed |= ImGui::Checkbox("Ghost of the best run", &mSettings->ghost);
+  changed |= ImGui::Checkbox("Chase camera [C]", &mSettings->chaseCamera);
+  changed |= ImGui::Checkbox("Mute [M]", &mSettings->mute);
+  if (changed) {
+    ++mSettings->revision;
+  }
 }
 
 void DebugLayer::drawDebugRenderWindow() {

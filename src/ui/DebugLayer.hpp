@@ -91,6 +91,7 @@ private:
   void createWireframePipeline();
   std::shared_ptr<rhi::Pipeline> buildPipeline(const char* name, bool wireframe) const;
   void drawOptionsWindow();
+  void drawPlayerSettings();
   void drawDebugRenderWindow();
 
   std::shared_ptr<rhi::Image> mDepthImage;
