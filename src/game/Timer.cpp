@@ -113,7 +113,7 @@ void Timer::loadTextTexture() {
   }
   // Nearest filtering keeps the pixel font crisp at four times its size.
   mTexture = rhi::createTexture(*mContext, std::move(*file),
-                                {.format = vk::Format::eR8G8B8A8Srgb,
+                                {.encoding = rhi::TexelEncoding::Srgb,
                                  .mipmaps = false,
                                  .filter = vk::Filter::eNearest,
                                  .addressMode = vk::SamplerAddressMode::eClampToEdge,

@@ -189,7 +189,7 @@ void Trees::createTreeTexture() {
     fatal("Failed to load tree texture: {}", errorText(kTreeTexturePath));
   }
   spdlog::info("Tree texture loaded from disk: {}x{} ({} channels)", file->width, file->height, file->channels);
-  mTexture = rhi::createTexture(*mContext, std::move(*file), {.format = vk::Format::eR8G8B8A8Unorm, .name = "Tree-Texture"});
+  mTexture = rhi::createTexture(*mContext, std::move(*file), {.name = "Tree-Texture"});
 }
 
 void Trees::createInstanceBuffer() {

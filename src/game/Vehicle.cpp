@@ -87,7 +87,7 @@ void Vehicle::loadTexture() {
     fatal("Failed to load vehicle texture: {}", errorText(kTexturePath));
   }
   spdlog::info("Vehicle texture loaded from disk: {}x{} ({} channels)", file->width, file->height, file->channels);
-  mTexture = rhi::createTexture(*mContext, std::move(*file), {.format = vk::Format::eR8G8B8A8Unorm, .name = "Vehicle-Texture"});
+  mTexture = rhi::createTexture(*mContext, std::move(*file), {.name = "Vehicle-Texture"});
 }
 
 void Vehicle::createPipeline(std::shared_ptr<rhi::Descriptor> sceneDescriptor) {

@@ -100,7 +100,9 @@ std::shared_ptr<Descriptor> createTextureDescriptor(const VulkanContext& context
 
 Texture createTexture(const VulkanContext& context, TextureFile file, const TextureInfo& info) {
   Texture texture;
-  texture.image = uploadTexture(context, std::move(file), {.format = info.format, .mipmaps = info.mipmaps, .name = info.name});
+  const vk::Format format =
+      info.encoding == TexelEncoding::Srgb ? vk::Format::eR8G8B8A8Srgb : vk::Format::eR8G8B8A8Unorm;
+  texture.image = uploadTexture(context, std::move(file), {.format = format, .mipmaps = info.mipmaps, .name = info.name});
   const bool nearest = info.filter == vk::Filter::eNearest;
   texture.sampler = orFatal(Sampler::create({.filter = info.filter,
                                              .mipmapMode = nearest ? vk::SamplerMipmapMode::eNearest

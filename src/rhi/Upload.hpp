@@ -47,8 +47,13 @@ std::shared_ptr<Image> uploadTexture(const VulkanContext& context, TextureFile f
 std::shared_ptr<Descriptor> createTextureDescriptor(const VulkanContext& context, const Image& image,
                                                     const Sampler& sampler, std::string_view name);
 
+/// How the four bytes of a texel are read when sampled: as they are, or as
+/// sRGB-encoded colour decoded to linear.
+enum class TexelEncoding { Linear, Srgb };
+
+/// An RGBA8 texture with its sampler.
 struct TextureInfo {
-  vk::Format format = vk::Format::eR8G8B8A8Unorm; ///< must match the file's pixel size
+  TexelEncoding encoding = TexelEncoding::Linear;
   bool mipmaps = true;
   vk::Filter filter = vk::Filter::eLinear; ///< nearest also picks the nearest mip level
   vk::SamplerAddressMode addressMode = vk::SamplerAddressMode::eRepeat;
