@@ -62,7 +62,7 @@ private:
   std::array<unsigned, kVoiceCount> mVoiceAge{}; ///< cues started since, to find the oldest
   std::array<uint32_t, kCueCount> mSeenRequests{};
   bool mMuted = false;
-  float mGain = 1.0f;
+  float mGain = 0.0f; ///< fades in at the start, or stays silent if muted from the start
 };
 
 } // namespace ovra::audio
