@@ -1,6 +1,9 @@
 #include "audio/AudioOutput.hpp"
 
+#include <string>
+
 #include <SDL3/SDL_init.h>
+#include <fmt/format.h>
 
 #include "base/Log.hpp"
 
@@ -25,8 +28,10 @@ std::unique_ptr<AudioOutput> AudioOutput::open() {
   output->mDevice = SDL_GetAudioStreamDevice(output->mStream);
   SDL_AudioSpec device{};
   SDL_GetAudioDeviceFormat(output->mDevice, &device, nullptr);
-  spdlog::info("Audio output: {} driver, {} Hz, {} channel(s)", SDL_GetCurrentAudioDriver(), device.freq,
-               device.channels);
+  const std::string layout = device.channels == 1   ? "mono"
+                             : device.channels == 2 ? "stereo"
+                                                    : fmt::format("{} channels", device.channels);
+  spdlog::info("Audio output: {} driver, {} Hz, {}", SDL_GetCurrentAudioDriver(), device.freq, layout);
   return output;
 }
 

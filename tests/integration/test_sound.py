@@ -63,7 +63,7 @@ class SoundTest(unittest.TestCase):
         with game:
             game.wait_for_window()
             game.wait_until_drawn()
-            self.assertTrue(game.wait_for_log("Audio output: disk driver, 48000 Hz, 1 channel(s)"))
+            self.assertTrue(game.wait_for_log("Audio output: disk driver, 48000 Hz, mono"))
             # The car lands on the first checkpoint.
             chime = recording.wait_for(lambda s: sound.amplitude(s, CHIME) > 0.01, seconds=1.0)
             self.assertIsNotNone(chime, "no chime when the checkpoint was collected")

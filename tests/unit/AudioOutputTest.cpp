@@ -48,7 +48,7 @@ TEST(AudioOutput, PlaysTheMixerOnTheDevice) {
   ovra::test::LogCapture log;
   std::unique_ptr<AudioOutput> audio = AudioOutput::open();
   ASSERT_NE(audio, nullptr);
-  EXPECT_EQ(log.count(spdlog::level::info, "Audio output: disk driver, 48000 Hz, 1 channel(s)"), 1u);
+  EXPECT_EQ(log.count(spdlog::level::info, "Audio output: disk driver, 48000 Hz, mono"), 1u);
   // Paused, the device plays silence.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const auto resumedAt = std::filesystem::file_size(file) / sizeof(float);
