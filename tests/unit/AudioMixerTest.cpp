@@ -29,8 +29,13 @@ void* operator new(std::size_t size) {
   }
   throw std::bad_alloc();
 }
+// The replacement pair allocates with malloc and frees with free; GCC cannot
+// see that the two belong together.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
 
 namespace {
 
