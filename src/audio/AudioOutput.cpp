@@ -26,7 +26,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open() {
     return nullptr;
   }
   output->mDevice = SDL_GetAudioStreamDevice(output->mStream);
-  SDL_AudioSpec device{};
+  SDL_AudioSpec& device = output->mDeviceFormat;
   SDL_GetAudioDeviceFormat(output->mDevice, &device, nullptr);
   const std::string layout = device.channels == 1   ? "mono"
                              : device.channels == 2 ? "stereo"

@@ -31,6 +31,9 @@ public:
   /// Starts the device pulling samples.
   void resume();
   MixerControls& controls() { return mControls; }
+  /// What the device plays: SDL may choose other channels than the mixer's
+  /// one, and the stream converts.
+  const SDL_AudioSpec& deviceFormat() const { return mDeviceFormat; }
 
   /// Whether `event` reports that this output's device has gone away.
   bool isLostBy(const SDL_Event& event) const;
@@ -41,6 +44,7 @@ private:
 
   SDL_AudioStream* mStream = nullptr;
   SDL_AudioDeviceID mDevice = 0;
+  SDL_AudioSpec mDeviceFormat{};
   MixerControls mControls;
   // The audio thread's alone once the stream runs.
   Mixer mMixer{static_cast<float>(kSampleRate)};

@@ -43,15 +43,23 @@ TEST(AudioOutput, PlaysTheMixerOnTheDevice) {
   const Hint driver(SDL_HINT_AUDIO_DRIVER, "disk");
   const Hint output(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, file.string());
   const Hint format(SDL_HINT_AUDIO_FORMAT, "F32");
-  const Hint channels(SDL_HINT_AUDIO_CHANNELS, "1");
+  const Hint mono(SDL_HINT_AUDIO_CHANNELS, "1");
   const Hint frequency(SDL_HINT_AUDIO_FREQUENCY, std::to_string(AudioOutput::kSampleRate));
   ovra::test::LogCapture log;
   std::unique_ptr<AudioOutput> audio = AudioOutput::open();
   ASSERT_NE(audio, nullptr);
-  EXPECT_EQ(log.count(spdlog::level::info, "Audio output: disk driver, 48000 Hz, mono"), 1u);
+  // SDL picks the device's channels itself; the stream converts to them.
+  const SDL_AudioSpec device = audio->deviceFormat();
+  ASSERT_EQ(device.format, SDL_AUDIO_F32);
+  ASSERT_EQ(device.freq, AudioOutput::kSampleRate);
+  const auto channels = static_cast<size_t>(device.channels);
+  EXPECT_EQ(log.count(spdlog::level::info,
+                      channels == 1 ? "Audio output: disk driver, 48000 Hz, mono"
+                                    : "Audio output: disk driver, 48000 Hz, stereo"),
+            1u);
   // Paused, the device plays silence.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto resumedAt = std::filesystem::file_size(file) / sizeof(float);
+  const auto resumedAt = std::filesystem::file_size(file) / sizeof(float) / channels;
 
   audio->controls().setEngine(ovra::audio::engineTone(0.0f, 0.0f));
   audio->resume();
@@ -59,8 +67,13 @@ TEST(AudioOutput, PlaysTheMixerOnTheDevice) {
   audio.reset();
 
   std::ifstream in(file, std::ios::binary);
-  std::vector<float> all(std::filesystem::file_size(file) / sizeof(float));
-  in.read(reinterpret_cast<char*>(all.data()), static_cast<std::streamsize>(all.size() * sizeof(float)));
+  std::vector<float> interleaved(std::filesystem::file_size(file) / sizeof(float));
+  in.read(reinterpret_cast<char*>(interleaved.data()),
+          static_cast<std::streamsize>(interleaved.size() * sizeof(float)));
+  std::vector<float> all; // the first channel; the mono mix is the same on every one
+  for (size_t i = 0; i < interleaved.size(); i += channels) {
+    all.push_back(interleaved[i]);
+  }
   EXPECT_EQ(ovra::test::rms(std::span(all).first(resumedAt)), 0.0f);
   ASSERT_GT(all.size(), resumedAt + 9600u) << "at least 0.2 s played";
   const std::span<const float> samples = std::span(all).subspan(resumedAt);
