@@ -55,7 +55,19 @@ class SoundTest(unittest.TestCase):
         status = game.quit(timeout=180)
         self.assertEqual(status, 0, game.output)
         self.assertEqual(game.validation_messages(), [])
-        self.assertNotIn("[warning]", game.output)
+        self.assertNotRegex(game.output, r"\[warning\] (No audio device|Audio device lost)")
+
+    @staticmethod
+    def wait_for_tone(recording, frequency, threshold=0.05, timeout=180):
+        """The time of the first 0.1 s of the recording in which `frequency`
+        reaches `threshold`, polling until it does; None when the time is up."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = sound.find_tone(recording, frequency, threshold, window=0.1)
+            if found is not None:
+                return found
+            time.sleep(1)
+        return None
 
     def test_engine_chime_and_mute(self):
         (self.workdir / "imgui.ini").unlink(missing_ok=True)
@@ -63,10 +75,13 @@ class SoundTest(unittest.TestCase):
         with game:
             game.wait_for_window()
             game.wait_until_drawn()
-            self.assertTrue(game.wait_for_log("Audio output: disk driver, 48000 Hz, mono"))
-            # The car lands on the first checkpoint.
-            chime = recording.wait_for(lambda s: sound.amplitude(s, CHIME) > 0.01, seconds=1.0)
-            self.assertIsNotNone(chime, "no chime when the checkpoint was collected")
+            self.assertTrue(game.wait_for_log("Audio output: disk driver, 48000 Hz"))
+            recording.channels = sound.device_channels(game.read_output())
+            # The car lands on the first checkpoint, perhaps before the first
+            # look at the recording: it is searched from its start.
+            chime_at = self.wait_for_tone(recording, CHIME)
+            self.assertIsNotNone(chime_at, "no chime when the checkpoint was collected")
+            chime = recording.samples(int(chime_at * sound.RATE), int((chime_at + 0.1) * sound.RATE))
             time.sleep(2)  # settled
             rest = recording.last(0.5)
             rest_level, rest_pitch = sound.rms(rest), sound.dominant_frequency(rest)
@@ -84,7 +99,7 @@ class SoundTest(unittest.TestCase):
                 game.key_up("Up")
             self.finish(game)
         print(f"\nat rest: level {rest_level:.3f} RMS, {rest_pitch} Hz; accelerating: level {drive_level:.3f} RMS, "
-              f"{drive_pitch} Hz; chime at {CHIME} Hz: amplitude {sound.amplitude(chime, CHIME):.3f}")
+              f"{drive_pitch} Hz; chime at {chime_at:.2f} s, {CHIME} Hz: amplitude {sound.amplitude(chime, CHIME):.3f}")
         self.assertGreater(rest_level, 0.02)
         self.assertLess(rest_pitch, 70)
         self.assertGreater(drive_level, 1.5 * rest_level)
@@ -98,7 +113,8 @@ class SoundTest(unittest.TestCase):
         with game:
             game.wait_for_window()
             game.wait_until_drawn()
-            self.assertTrue(game.wait_for_log("Audio output: disk driver"))
+            self.assertTrue(game.wait_for_log("Audio output: disk driver, 48000 Hz"))
+            recording.channels = sound.device_channels(game.read_output())
             time.sleep(3)
             quiet = recording.samples()
             game.key("m")

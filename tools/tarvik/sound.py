@@ -4,6 +4,7 @@ their level and the frequencies in them."""
 
 import array
 import math
+import re
 import time
 from pathlib import Path
 
@@ -22,23 +23,37 @@ def disk_audio_env(path):
     }
 
 
-class Recording:
-    """The file the disk driver is writing; positions are sample indices."""
+OUTPUT_LINE = re.compile(r"Audio output: disk driver, (\d+) Hz, (mono|stereo|(\d+) channels)")
 
-    def __init__(self, path):
+
+def device_channels(log):
+    """The channels the game's log says the device plays (SDL chooses them;
+    the game's mono mix is the same on each), or None before the line."""
+    found = OUTPUT_LINE.search(log)
+    if not found:
+        return None
+    return {"mono": 1, "stereo": 2}.get(found.group(2)) or int(found.group(3))
+
+
+class Recording:
+    """The file the disk driver is writing, read as its first channel;
+    positions are sample indices of that channel."""
+
+    def __init__(self, path, channels=1):
         self.path = Path(path)
+        self.channels = channels
 
     def length(self):
         """Samples written so far."""
-        return self.path.stat().st_size // 4 if self.path.exists() else 0
+        return self.path.stat().st_size // (4 * self.channels) if self.path.exists() else 0
 
     def samples(self, start=0, end=None):
         end = self.length() if end is None else end
         data = array.array("f")
         with open(self.path, "rb") as f:
-            f.seek(start * 4)
-            data.frombytes(f.read((end - start) * 4))
-        return data
+            f.seek(start * 4 * self.channels)
+            data.frombytes(f.read((end - start) * 4 * self.channels))
+        return data[::self.channels] if self.channels > 1 else data
 
     def last(self, seconds):
         end = self.length()
