@@ -15,10 +15,11 @@ ALLOWED = {
     "wsi": {"base"},
     "rhi": {"wsi", "base"},
     "physics": {"base"},
+    "audio": {"base"},
     "scene": {"physics", "rhi", "base"},
     "app": {"ui", "scene", "physics", "rhi", "wsi", "base"},
     "ui": {"app", "scene", "physics", "rhi", "wsi", "base"},
-    "game": {"app", "ui", "scene", "physics", "rhi", "wsi", "base"},
+    "game": {"app", "ui", "scene", "physics", "audio", "rhi", "wsi", "base"},
 }
 # The entry point assembles the framework and the game: it may include anything.
 ENTRY_POINT = Path("app/main.cpp")

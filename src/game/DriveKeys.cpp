@@ -1,5 +1,15 @@
 #include "game/DriveKeys.hpp"
 
+#include <cmath>
+
+namespace {
+float stronger(float keys, float pad) { return std::abs(pad) > std::abs(keys) ? pad : keys; }
+} // namespace
+
+DriveInput strongerInput(DriveInput keys, DriveInput pad) {
+  return {stronger(keys.steerAngle, pad.steerAngle), stronger(keys.wheelSpeed, pad.wheelSpeed)};
+}
+
 void DriveKeys::onEvent(const SDL_Event& event) {
   bool pressed = false;
   if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat) {

@@ -3,6 +3,20 @@
 
 #include <SDL3/SDL_events.h>
 
+/// What the driver asks of the car: the front wheels' steering angle
+/// (radians, positive turns left) and the wheels' target spin (rad/s,
+/// positive rolls forward, 0 lets them roll freely).
+struct DriveInput {
+  float steerAngle = 0.0f;
+  float wheelSpeed = 0.0f;
+
+  bool operator==(const DriveInput&) const = default;
+};
+
+/// Keyboard and gamepad together: on each axis the input further from zero
+/// wins, the keyboard's on a tie, so neither device can hold the other back.
+DriveInput strongerInput(DriveInput keys, DriveInput pad);
+
 struct DriveKeys {
   static constexpr float kSteerAngle = 0.785398f; ///< π/4, front wheels at full lock
   static constexpr float kWheelSpeed = 31.41593f; ///< 10π rad/s
@@ -16,6 +30,7 @@ struct DriveKeys {
   float steerAngle() const;
   /// +kWheelSpeed (forward) or −kWheelSpeed (back); back wins when both are held.
   float wheelSpeed() const;
+  DriveInput input() const { return {steerAngle(), wheelSpeed()}; }
 
   bool keyUp = false;
   bool keyDown = false;

@@ -56,7 +56,7 @@ void Exhaust::createPipeline(std::shared_ptr<rhi::Descriptor> sceneDescriptor) {
 
 void Exhaust::update(float dt, const rhi::Frame& /*frame*/) {
   std::optional<ExhaustEmitter> emitter;
-  if (mVehicle != nullptr && mVehicle->isKeyUpHeld()) {
+  if (mVehicle != nullptr && mVehicle->isThrottleHeld()) {
     // The vehicle updates before us, so its rotation is this frame's.
     emitter = ExhaustEmitter{mVehicle->getPosition(), mVehicle->getTransform().rotation};
   }

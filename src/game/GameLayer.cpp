@@ -4,6 +4,8 @@
 #include "game/Checkpoints.hpp"
 #include "scene/EdgeDetect.hpp"
 #include "game/Exhaust.hpp"
+#include "game/GameSound.hpp"
+#include "game/GamepadDrive.hpp"
 #include "game/Timer.hpp"
 #include "game/Trees.hpp"
 #include "game/Vehicle.hpp"
@@ -67,6 +69,9 @@ GameLayer::GameLayer() {
     checkpoints->mVehiclePositionProvider = [car = mVehicle] { return car->getPosition(); };
   }
   mScene->addObject<Timer>(objectInfo("Timer"), mContext, checkpoints);
+  mCheckpoints = checkpoints;
+  mGamepads = std::make_unique<GamepadDrive>();
+  mSound = std::make_unique<GameSound>(*mSettings);
 
   if (auto* orbit = dynamic_cast<OrbitCamera*>(mScene->getCamera())) {
     // Captures the car, not the layer: the camera lives in the scene, as the
@@ -76,6 +81,8 @@ GameLayer::GameLayer() {
 }
 
 GameLayer::~GameLayer() {
+  mSound.reset();
+  mGamepads.reset();
   if (mScene != nullptr && mScene->getTerrain() == mTerrain.get()) {
     mScene->setTerrain(nullptr);
   }
@@ -89,12 +96,25 @@ GameLayer::~GameLayer() {
   mContext.reset();
 }
 
-void GameLayer::onEvent(const SDL_Event& event) { mScene->onEvent(event); }
+void GameLayer::onEvent(const SDL_Event& event) {
+  mGamepads->onEvent(event);
+  mSound->onEvent(event);
+  mScene->onEvent(event);
+}
 
 void GameLayer::fixedUpdate(float dt) {
   if (mPhysics) {
     mPhysics->update(dt);
   }
+}
+
+void GameLayer::update(float /*dt*/) {
+  // Before the scene's update, so the car drives with this frame's pads.
+  mGamepads->update();
+  mVehicle->setPadInput(mGamepads->input());
+  // Start restarts the race and Back recovers the car, as R and Backspace do.
+  [[maybe_unused]] const PadPresses presses = mGamepads->takePresses();
+  mSound->update(mVehicle, mCheckpoints);
 }
 
 void GameLayer::render(const rhi::Frame& frame) {

@@ -18,7 +18,10 @@ class Image;
 class VulkanContext;
 } // namespace rhi
 } // namespace ovra
+class Checkpoints;
 class EdgeDetect;
+class GameSound;
+class GamepadDrive;
 class Vehicle;
 
 class GameLayer final : public ovra::ILayer {
@@ -28,6 +31,8 @@ public:
 
   void onEvent(const SDL_Event& event) override;
   void fixedUpdate(float dt) override;
+  /// Reads the gamepads for the car and passes the race to the sound.
+  void update(float dt) override;
   void render(const ovra::rhi::Frame& frame) override;
   void renderPostPass(const ovra::rhi::Frame& frame) override;
 
@@ -44,4 +49,7 @@ private:
   std::shared_ptr<ovra::Physics> mPhysics;
   std::shared_ptr<ovra::TerrainPhysics> mTerrainPhysics;
   Vehicle* mVehicle = nullptr; ///< lives in the scene's object list
+  Checkpoints* mCheckpoints = nullptr; ///< lives in the scene's object list
+  std::unique_ptr<GamepadDrive> mGamepads;
+  std::unique_ptr<GameSound> mSound;
 };

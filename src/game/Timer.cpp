@@ -7,6 +7,7 @@
 
 #include "base/Log.hpp"
 #include "game/Checkpoints.hpp"
+#include "game/GamepadDrive.hpp"
 #include "rhi/Descriptor.hpp"
 #include "rhi/Image.hpp"
 #include "rhi/Pipeline.hpp"
@@ -157,7 +158,7 @@ void Timer::createWireframePipeline() {
 }
 
 void Timer::onEvent(const SDL_Event& event) {
-  if (!mStarted && event.type == SDL_EVENT_KEY_DOWN) {
+  if (!mStarted && (event.type == SDL_EVENT_KEY_DOWN || isGamepadDriveEvent(event))) {
     mStarted = true;
     mStartTime = monotonicNanoseconds();
   }

@@ -122,7 +122,8 @@ void Vehicle::update(float /*dt*/, const rhi::Frame& /*frame*/) {
   if (!mVehiclePhysics) {
     return;
   }
-  mVehiclePhysics->drive(mKeys.steerAngle(), mKeys.wheelSpeed());
+  const DriveInput input = driveInput();
+  mVehiclePhysics->drive(input.steerAngle, input.wheelSpeed);
   mVehiclePhysics->readChassisTransform(mTransform.position, mTransform.rotation);
 }
 
@@ -134,6 +135,8 @@ glm::mat4 Vehicle::wheelMatrix(unsigned index) const {
   }
   return vehicleWheelMatrix(position, rotation, mWheelNodeMatrices[index]);
 }
+
+float Vehicle::wheelSpin() const { return mVehiclePhysics ? mVehiclePhysics->wheelSpin() : 0.0f; }
 
 glm::vec3 Vehicle::getPosition() const {
   return mVehiclePhysics ? mVehiclePhysics->chassisPosition() : mTransform.position;

@@ -59,6 +59,14 @@ public:
   glm::vec3 getPosition() const;
   const DriveKeys& getKeys() const { return mKeys; }
   bool isKeyUpHeld() const { return mKeys.keyUp; }
+  /// The gamepads' input, merged with the keys' at the next update.
+  void setPadInput(DriveInput input) { mPadInput = input; }
+  /// What keyboard and gamepad ask of the car together.
+  DriveInput driveInput() const { return strongerInput(mKeys.input(), mPadInput); }
+  /// Up held, or a gamepad's trigger driving forward.
+  bool isThrottleHeld() const { return driveInput().wheelSpeed > 0.0f; }
+  /// The wheels' mean spin about their axles, rad/s; 0 without physics.
+  float wheelSpin() const;
   VehiclePhysics* getVehiclePhysics() const { return mVehiclePhysics.get(); }
 
   glm::mat4 bodyMatrix() const { return vehicleBodyMatrix(mTransform); }
@@ -76,4 +84,5 @@ private:
   std::array<std::unique_ptr<ovra::glTF>, kWheelCount> mWheelMeshes;
   std::array<glm::mat4, kWheelCount> mWheelNodeMatrices{};
   DriveKeys mKeys;
+  DriveInput mPadInput;
 };

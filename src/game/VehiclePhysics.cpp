@@ -253,3 +253,25 @@ glm::vec3 VehiclePhysics::chassisPosition() const {
   }
   return toGlm(mPhysics->getBodyInterface().GetPosition(mChassisId));
 }
+
+float VehiclePhysics::wheelSpin() const {
+  if (mChassisId.IsInvalid()) {
+    return 0.0f;
+  }
+  const JPH::BodyInterface& bodies = mPhysics->getBodyInterface();
+  // Relative to the chassis, so that a car spinning on the spot does not
+  // sound as if its wheels did.
+  const JPH::Vec3 chassisSpin = bodies.GetAngularVelocity(mChassisId);
+  float sum = 0.0f;
+  unsigned count = 0;
+  for (const JPH::BodyID id : mWheelIds) {
+    if (id.IsInvalid()) {
+      continue;
+    }
+    // The cylinder's axis is its local Y, turned to lie along the axle.
+    const JPH::Vec3 axle = bodies.GetRotation(id).RotateAxisY();
+    sum += std::abs((bodies.GetAngularVelocity(id) - chassisSpin).Dot(axle));
+    ++count;
+  }
+  return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+}

@@ -52,6 +52,8 @@ public:
   void readWheelTransform(unsigned index, glm::vec3& position, glm::quat& rotation) const;
   /// The chassis centre; the origin while there is no chassis.
   glm::vec3 chassisPosition() const;
+  /// The wheels' mean spin about their axles in rad/s, either direction.
+  float wheelSpin() const;
 
   JPH::BodyID getChassisId() const { return mChassisId; }
   JPH::BodyID getWheelId(unsigned index) const { return mWheelIds[index]; }

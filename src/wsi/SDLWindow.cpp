@@ -18,9 +18,9 @@ SDLWindow::SDLWindow(const WindowDescription& description) {
   if (!SDL_Init(kInitFlags)) {
     // SDL's own reason goes first, on its own line, for whoever reads the log.
     spdlog::error("SDL_Init: {}", SDL_GetError());
-    // The game plays no sound: an audio device that cannot be opened (seen
-    // now and then on machines without a sound server) must not keep it from
-    // starting. Without video there is no game.
+    // Sound is optional: an audio device that cannot be opened (seen now and
+    // then on machines without a sound server) must not keep the game from
+    // starting; it then plays silently. Without video there is no game.
     if (!SDL_Init(SDL_INIT_VIDEO)) {
       spdlog::error("SDL_Init (video only): {}", SDL_GetError());
       fatal("Failed to initialize windowing system.");

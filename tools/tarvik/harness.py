@@ -204,6 +204,10 @@ class Game:
         env = display.env() if display else {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         if validation:
             env["VK_INSTANCE_LAYERS"] = "VK_LAYER_KHRONOS_validation"
+        # The game plays into SDL's dummy audio driver: the whole sound path
+        # runs, on a machine without a sound device (where the game would
+        # warn that it has none) and without making a noise.
+        env.setdefault("SDL_AUDIO_DRIVER", "dummy")
         env.update(extra_env or {})
         # Set for the sanitizer build: libraries that the game alone preloads.
         if os.environ.get("TARVIK_SANITIZER_PRELOAD"):

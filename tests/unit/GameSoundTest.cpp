@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "base/Settings.hpp"
+#include "game/GameSound.hpp"
+
+using ovra::audio::Cue;
+
+namespace {
+
+SDL_Event key(SDL_EventType type, SDL_Keycode code, bool repeat = false) {
+  SDL_Event event{};
+  event.type = type;
+  event.key.key = code;
+  event.key.down = type == SDL_EVENT_KEY_DOWN;
+  event.key.repeat = repeat;
+  return event;
+}
+
+TEST(MuteKey, MTogglesTheKeptSettingAndMarksItChanged) {
+  ovra::Settings settings;
+  EXPECT_TRUE(toggleMuteOnKey(key(SDL_EVENT_KEY_DOWN, SDLK_M), settings));
+  EXPECT_TRUE(settings.mute);
+  EXPECT_EQ(settings.revision, 1u);
+  // Held down, released, or another key: nothing changes.
+  EXPECT_FALSE(toggleMuteOnKey(key(SDL_EVENT_KEY_DOWN, SDLK_M, true), settings));
+  EXPECT_FALSE(toggleMuteOnKey(key(SDL_EVENT_KEY_UP, SDLK_M), settings));
+  EXPECT_FALSE(toggleMuteOnKey(key(SDL_EVENT_KEY_DOWN, SDLK_N), settings));
+  EXPECT_TRUE(settings.mute);
+  EXPECT_EQ(settings.revision, 1u);
+  EXPECT_TRUE(toggleMuteOnKey(key(SDL_EVENT_KEY_DOWN, SDLK_M), settings));
+  EXPECT_FALSE(settings.mute);
+  EXPECT_EQ(settings.revision, 2u);
+}
+
+TEST(CourseCues, ChimeForEachCheckpointAndTheFinishForTheLast) {
+  struct Step {
+    uint64_t collected;
+    std::optional<Cue> cue;
+  };
+  // A course of three, restarted after the finish and driven again.
+  const Step steps[] = {{0, std::nullopt}, {0, std::nullopt}, {1, Cue::Chime}, {1, std::nullopt},
+                        {2, Cue::Chime},   {3, Cue::Finish},  {3, std::nullopt}, {0, std::nullopt},
+                        {1, Cue::Chime}};
+  CourseCues cues;
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(cues.next(steps[i].collected, 3), steps[i].cue) << "step " << i;
+  }
+}
+
+TEST(CourseCues, NothingForWhatWasCollectedBeforeTheFirstLookOrForAnEmptyCourse) {
+  CourseCues late;
+  EXPECT_EQ(late.next(2, 3), std::nullopt);
+  CourseCues empty;
+  EXPECT_EQ(empty.next(0, 0), std::nullopt);
+  EXPECT_EQ(empty.next(0, 0), std::nullopt);
+}
+
+} // namespace
