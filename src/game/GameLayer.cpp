@@ -72,7 +72,7 @@ GameLayer::GameLayer() {
     orbit->mGroundHeightProvider = [ground = std::make_shared<GroundHeights>(maps.ground)](float x, float z) {
       constexpr float kReach = 0.5f;
       float height = ground->heightAt(x, z);
-      for (const auto [dx, dz] : {std::pair{kReach, 0.0f}, {-kReach, 0.0f}, {0.0f, kReach}, {0.0f, -kReach}}) {
+      for (const auto& [dx, dz] : {std::pair{kReach, 0.0f}, {-kReach, 0.0f}, {0.0f, kReach}, {0.0f, -kReach}}) {
         height = std::max(height, ground->heightAt(x + dx, z + dz));
       }
       return height;
