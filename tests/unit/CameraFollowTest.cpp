@@ -122,6 +122,7 @@ TEST_F(FollowingOrbit, ChaseCameraSwingsBehindButADragHoldsIt) {
   EXPECT_NEAR(camera.getYaw(), 0.0f, 0.01f);
   EXPECT_LT(camera.getPosition().z, target.z);
 
+  const float behind = camera.getYaw();
   SDL_Event press{};
   press.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
   press.button.button = SDL_BUTTON_LEFT;
@@ -131,7 +132,7 @@ TEST_F(FollowingOrbit, ChaseCameraSwingsBehindButADragHoldsIt) {
   motion.motion.x = 200.0f;
   camera.onEvent(motion);
   const float dragged = camera.getYaw();
-  EXPECT_NEAR(dragged, 1.0f, 1e-4f);
+  EXPECT_NEAR(dragged, behind + 1.0f, 1e-5f); // 200 px at 0.005 per pixel
   camera.update(1.0f);
   EXPECT_EQ(camera.getYaw(), dragged); // held while the button is down
 
