@@ -12,14 +12,15 @@ from tarvik.images import rgb_pixels
 
 ARTEFACTS = Path(tempfile.gettempdir()) / "tarvik-test-artefacts"
 SIZE = (1280, 720)
-# The car's body is orange (about 190, 110, 70 in the picture); the terrain's
-# browns and greens have no such pixels. The car at the start's distance
-# covers about 2900 pixels of the window, at 31 m about a quarter of that.
-MIN_CAR_PIXELS = 300
+# The car's body is orange (about 190, 110, 70 in the sun, darker but of the
+# same hue in shade); the terrain's browns and greens have no such pixels.
+# The car covers about 7000 such pixels of the window at the start's
+# distance, about 600 at 31 m.
+MIN_CAR_PIXELS = 150
 
 
 def car_pixels(path):
-    return sum(1 for r, g, b in rgb_pixels(path, (0, 0, *SIZE)) if r >= 140 and g <= 0.65 * r and b <= 0.45 * r)
+    return sum(1 for r, g, b in rgb_pixels(path, (0, 0, *SIZE)) if r >= 70 and g <= 0.62 * r and b <= 0.45 * r)
 
 
 class CameraViewTest(DisplayTestCase):

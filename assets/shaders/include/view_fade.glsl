@@ -8,9 +8,6 @@
 
 // Surfaces closer to the eye than this fade entirely (metres).
 const float kViewFadeNear = 1.5;
-// At most this share of a faded surface's pixels goes: what stays hints at
-// the tree without hiding the car.
-const float kViewFadeMost = 0.8;
 
 // 4 x 4 Bayer matrix: the order in which a block of pixels is thinned out.
 float viewFadeThreshold(vec2 pixel) {
@@ -35,7 +32,9 @@ bool viewFadeHides(vec3 world, vec4 focus, vec2 pixel) {
     float tube = (1.0 - smoothstep(focus.w, 1.5 * focus.w, offAxis)) * (1.0 - smoothstep(0.9, 1.0, along)) *
                  step(0.0, along);
     float near = 1.0 - smoothstep(0.5 * kViewFadeNear, kViewFadeNear, distance(world, eye));
-    float fade = max(kViewFadeMost * tube, near);
+    // The tube's core is clear; towards its rim the dither leaves more and
+    // more of the surface, so the tree's outline stays readable.
+    float fade = max(tube, near);
     return fade > viewFadeThreshold(pixel);
 }
 
