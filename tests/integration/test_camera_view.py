@@ -7,7 +7,7 @@ import time
 import unittest
 from pathlib import Path
 
-from tarvik.harness import DisplayTestCase, Game
+from tarvik.harness import DisplayTestCase, Game, remove_tree, scratch_assets
 from tarvik.images import rgb_pixels
 
 ARTEFACTS = Path(tempfile.gettempdir()) / "tarvik-test-artefacts"
@@ -37,7 +37,11 @@ class CameraViewTest(DisplayTestCase):
             time.sleep(1.0)
 
     def test_the_car_stays_in_view(self):
-        with Game(self.display) as game:
+        # A directory of its own: the chase camera is kept in "imgui.ini",
+        # and neither this run nor another may start with it on.
+        workdir = scratch_assets()
+        self.addCleanup(remove_tree, workdir)
+        with Game(self.display, workdir=workdir) as game:
             game.wait_for_window()
             game.wait_until_drawn()
             self.wait_for_car(game, "camera-start.png", timeout=180)
