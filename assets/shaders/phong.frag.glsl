@@ -7,6 +7,7 @@
 #include "include/camera.glsl"
 #include "include/lights.glsl"
 #include "include/display.glsl"
+#include "include/view_fade.glsl"
 
 layout(set = 1, binding = 0) uniform sampler2D baseColour;
 
@@ -16,6 +17,7 @@ layout(push_constant) uniform Push {
     vec4 lighting;
     int unlit;
     int textured;
+    vec4 viewFade; // focus point and clear radius (include/view_fade.glsl); radius 0: off
 } push;
 
 layout(location = 0) in vec3 inWorldPosition;
@@ -37,6 +39,9 @@ vec3 shade(vec3 albedo, vec3 normal, vec3 toLight, vec3 toEye, vec3 light) {
 }
 
 void main() {
+    if (viewFadeHides(inWorldPosition, push.viewFade, gl_FragCoord.xy)) {
+        discard;
+    }
     vec3 albedo = push.colour.rgb;
     if (push.textured != 0) {
         // The texture holds display-encoded colour in a UNORM image.

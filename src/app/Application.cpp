@@ -80,6 +80,17 @@ void Application::handleEvent(const SDL_Event& event) {
     mPaused = false;
     spdlog::info("Resuming application loop.");
     break;
+  case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED: {
+    // Something other than the user resized the window (it is not resizable):
+    // the next frame is drawn at the new size. Some drivers would only say so
+    // by calling the swapchain suboptimal, or not at all.
+    const vk::Extent2D extent = mVulkanContext->getSwapchain()->getExtent();
+    if (static_cast<uint32_t>(event.window.data1) != extent.width ||
+        static_cast<uint32_t>(event.window.data2) != extent.height) {
+      mVulkanContext->requestSwapchainRecreation();
+    }
+    break;
+  }
   case SDL_EVENT_KEY_DOWN:
     if (event.key.key == SDLK_ESCAPE) {
       mRunning = false;
@@ -106,11 +117,24 @@ void Application::handleEvent(const SDL_Event& event) {
 }
 
 void Application::frame(float rawDt) {
+  // A window of no size has no surface to draw on; minimising pauses the
+  // loop, and this covers a window shrunk to nothing some other way.
+  const VkExtent2D size = mWindow->getFramebufferSize();
+  if (size.width == 0 || size.height == 0) {
+    return;
+  }
   auto begun = mVulkanContext->beginFrame();
   if (!begun) {
     fatal("Failed to begin new frame: {}", errorText(begun.error()));
   }
   rhi::Frame& current = *begun;
+  if (mVulkanContext->getSwapchainRevision() != mSwapchainRevision) {
+    mSwapchainRevision = mVulkanContext->getSwapchainRevision();
+    const vk::Extent2D extent = mVulkanContext->getSwapchain()->getExtent();
+    for (const auto& layer : mLayers) {
+      layer->onSwapchainRecreated(extent);
+    }
+  }
 
   const float dt = clampFrameTime(rawDt);
   const int steps = mAccumulator.advance(dt);

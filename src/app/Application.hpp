@@ -64,6 +64,7 @@ private:
   std::shared_ptr<rhi::VulkanContext> mVulkanContext;
   std::shared_ptr<wsi::SDLWindow> mWindow;
   FixedStepAccumulator mAccumulator;
+  uint64_t mSwapchainRevision = 0; ///< the context's rebuild count the layers have followed
   Settings mSettings;
 };
 

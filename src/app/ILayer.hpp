@@ -20,6 +20,10 @@ public:
   /// Records what is drawn over the finished main pass (the outlines).
   virtual void renderPostPass(const rhi::Frame& /*frame*/) {}
   virtual void renderImGui() {}
+  /// The swapchain was rebuilt (the window changed size): whatever the layer
+  /// sized from it follows. Called with the queue idle, before the frame is
+  /// recorded.
+  virtual void onSwapchainRecreated(vk::Extent2D /*extent*/) {}
 };
 
 } // namespace ovra

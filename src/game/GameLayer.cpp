@@ -1,6 +1,10 @@
 #include "game/GameLayer.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "app/Application.hpp"
+#include "base/Settings.hpp"
 #include "game/Checkpoints.hpp"
 #include "scene/EdgeDetect.hpp"
 #include "game/Exhaust.hpp"
@@ -32,19 +36,7 @@ GameLayer::GameLayer() {
   mScene = application->getScene();
   mSettings = &application->getSettings();
 
-  const vk::Extent2D extent = mContext->getSwapchain()->getExtent();
-  auto depth = rhi::Image::create({.width = extent.width,
-                                   .height = extent.height,
-                                   .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
-                                            vk::ImageUsageFlagBits::eSampled,
-                                   .format = kSceneDepthFormat,
-                                   .mipmaps = false,
-                                   .name = "GameLayer-DepthBuffer",
-                                   .device = mContext->getDevice()});
-  if (!depth) {
-    fatal("{}", errorText(depth.error()));
-  }
-  mDepthBuffer = std::move(*depth);
+  createDepthBuffer(mContext->getSwapchain()->getExtent());
   mEdgeDetect = std::make_unique<EdgeDetect>(mContext, mDepthBuffer, kOutlineColour, false);
 
   WorldMaps maps = loadWorldMaps();
@@ -62,7 +54,9 @@ GameLayer::GameLayer() {
   };
   mVehicle = mScene->addObject<Vehicle>(objectInfo("Vehicle"), mPhysics, mContext, mScene->getDescriptor());
   mScene->addObject<Exhaust>(objectInfo("Exhaust"), mVehicle, mContext, mScene->getDescriptor());
-  mScene->addObject<Trees>(objectInfo("Trees"), mPhysics, mContext, mScene->getDescriptor(), maps.propMap, maps.ground);
+  auto* trees = mScene->addObject<Trees>(objectInfo("Trees"), mPhysics, mContext, mScene->getDescriptor(),
+                                         maps.propMap, maps.ground);
+  trees->mViewFocusProvider = [car = mVehicle] { return car->getPosition(); };
   auto* checkpoints = mScene->addObject<Checkpoints>(objectInfo("Checkpoints"), mContext, mScene->getDescriptor(),
                                                     maps.propMap, maps.ground);
   if (checkpoints != nullptr) {
@@ -77,7 +71,39 @@ GameLayer::GameLayer() {
     // Captures the car, not the layer: the camera lives in the scene, as the
     // car does, and may outlive this layer.
     orbit->mTargetProvider = [car = mVehicle] { return car->getPosition(); };
+    orbit->mHeadingProvider = [car = mVehicle] { return car->getForward(); };
+    // The highest ground within half a metre: the map's nearest-pixel height
+    // can lie below the drawn surface on a steep slope.
+    orbit->mGroundHeightProvider = [ground = std::make_shared<GroundHeights>(maps.ground)](float x, float z) {
+      constexpr float kReach = 0.5f;
+      float height = ground->heightAt(x, z);
+      for (const auto& [dx, dz] : {std::pair{kReach, 0.0f}, {-kReach, 0.0f}, {0.0f, kReach}, {0.0f, -kReach}}) {
+        height = std::max(height, ground->heightAt(x + dx, z + dz));
+      }
+      return height;
+    };
+    orbit->setChase(mSettings->chaseCamera);
   }
+}
+
+void GameLayer::createDepthBuffer(vk::Extent2D extent) {
+  auto depth = rhi::Image::create({.width = extent.width,
+                                   .height = extent.height,
+                                   .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
+                                            vk::ImageUsageFlagBits::eSampled,
+                                   .format = kSceneDepthFormat,
+                                   .mipmaps = false,
+                                   .name = "GameLayer-DepthBuffer",
+                                   .device = mContext->getDevice()});
+  if (!depth) {
+    fatal("{}", errorText(depth.error()));
+  }
+  mDepthBuffer = std::move(*depth);
+}
+
+void GameLayer::onSwapchainRecreated(vk::Extent2D extent) {
+  createDepthBuffer(extent);
+  mEdgeDetect->setDepthImage(mDepthBuffer);
 }
 
 GameLayer::~GameLayer() {
@@ -99,6 +125,11 @@ GameLayer::~GameLayer() {
 void GameLayer::onEvent(const SDL_Event& event) {
   mGamepads->onEvent(event);
   mSound->onEvent(event);
+  if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat && event.key.scancode == kChaseCameraKey) {
+    mSettings->chaseCamera = !mSettings->chaseCamera;
+    ++mSettings->revision;
+    spdlog::info("Chase camera: {}", mSettings->chaseCamera ? "ON" : "OFF");
+  }
   mScene->onEvent(event);
 }
 
@@ -115,6 +146,12 @@ void GameLayer::update(float /*dt*/) {
   // Start restarts the race and Back recovers the car, as R and Backspace do.
   [[maybe_unused]] const PadPresses presses = mGamepads->takePresses();
   mSound->update(mVehicle, mCheckpoints);
+
+  // The settings record is the truth (the options window edits it too); the
+  // orbit camera may be parked while the free camera flies.
+  if (auto* orbit = dynamic_cast<OrbitCamera*>(mScene->getCamera())) {
+    orbit->setChase(mSettings->chaseCamera);
+  }
 }
 
 void GameLayer::render(const rhi::Frame& frame) {

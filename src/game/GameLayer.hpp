@@ -26,20 +26,27 @@ class Vehicle;
 
 class GameLayer final : public ovra::ILayer {
 public:
+  /// Toggles the chase camera (kept in the settings).
+  static constexpr SDL_Scancode kChaseCameraKey = SDL_SCANCODE_C;
+
   GameLayer();
   ~GameLayer() override;
 
   void onEvent(const SDL_Event& event) override;
   void fixedUpdate(float dt) override;
-  /// Reads the gamepads for the car and passes the race to the sound.
+  /// Reads the gamepads for the car, passes the race to the sound and the
+  /// chase choice to the orbit camera.
   void update(float dt) override;
   void render(const ovra::rhi::Frame& frame) override;
   void renderPostPass(const ovra::rhi::Frame& frame) override;
+  void onSwapchainRecreated(vk::Extent2D extent) override;
 
   ovra::Terrain* getTerrain() const { return mTerrain.get(); }
   const std::shared_ptr<ovra::Physics>& getPhysics() const { return mPhysics; }
 
 private:
+  void createDepthBuffer(vk::Extent2D extent);
+
   ovra::Scene* mScene = nullptr;
   ovra::Settings* mSettings = nullptr;
   std::shared_ptr<ovra::rhi::VulkanContext> mContext;

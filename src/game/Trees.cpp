@@ -45,6 +45,9 @@ constexpr float kTrunkDensity = 1000.0f;
 
 constexpr glm::vec4 kColour{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr glm::vec4 kLighting{0.1f, 0.7f, 0.2f, 10.0f}; // ambient, diffuse, specular, shininess
+// Metres around the line of sight to the car kept clear of foliage: the car
+// is about 3.5 m long, and a little more keeps its outline free.
+constexpr float kViewFadeRadius = 2.5f;
 
 
 } // namespace
@@ -245,7 +248,10 @@ void Trees::render(const rhi::Frame& frame) {
     return;
   }
   // The model matrix is the identity: each instance brings its own.
-  const PhongPushConstants push{.model = glm::mat4(1.0f), .colour = kColour, .lighting = kLighting, .unlit = 0, .textured = 1};
+  PhongPushConstants push{.model = glm::mat4(1.0f), .colour = kColour, .lighting = kLighting, .unlit = 0, .textured = 1};
+  if (mViewFocusProvider) {
+    push.viewFade = glm::vec4(mViewFocusProvider(), kViewFadeRadius);
+  }
   mTreePipeline->bind(frame, frame.commandBuffer);
   mTreePipeline->pushConstants(&push, frame.commandBuffer);
   drawInstances(frame);

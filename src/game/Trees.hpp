@@ -10,6 +10,7 @@
 #include <Jolt/Physics/Body/BodyID.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -86,6 +87,11 @@ public:
   void collectDebugDraws(std::vector<ovra::DebugDraw>& draws) override;
 
   const std::vector<TreeInstance>& getInstances() const { return mInstances; }
+
+  /// What the camera looks at (the car): trees in the way or right in front
+  /// of the camera are dithered out so it stays in sight. Unset, trees are
+  /// drawn whole.
+  std::function<glm::vec3()> mViewFocusProvider;
   const std::vector<JPH::BodyID>& getTrunkBodies() const { return mTrunkBodies; }
 
 private:

@@ -57,6 +57,8 @@ public:
   /// The chassis centre while the car has physics (the origin if the chassis
   /// body could not be made), else the transform's position.
   glm::vec3 getPosition() const;
+  /// The way the car's nose points (its body's +z axis), as of the last update.
+  glm::vec3 getForward() const { return mTransform.rotation * glm::vec3(0.0f, 0.0f, 1.0f); }
   const DriveKeys& getKeys() const { return mKeys; }
   bool isKeyUpHeld() const { return mKeys.keyUp; }
   /// The gamepads' input, merged with the keys' at the next update.

@@ -4,12 +4,15 @@
 
 namespace ovra::rhi {
 
-FrameSync::FrameSync(std::shared_ptr<Device> device, uint32_t count) : mDevice(std::move(device)), mCount(count) {
+FrameSync::FrameSync(std::shared_ptr<Device> device, uint32_t count, uint32_t imageCount)
+    : mDevice(std::move(device)), mCount(count) {
   const vk::Device handle = mDevice->getHandle();
   for (uint32_t i = 0; i < mCount; ++i) {
     // Signalled, so the first wait of every slot returns at once.
     mFences.push_back(handle.createFence({.flags = vk::FenceCreateFlagBits::eSignaled}));
     mImageAvailable.push_back(handle.createSemaphore({}));
+  }
+  for (uint32_t i = 0; i < imageCount; ++i) {
     mRenderFinished.push_back(handle.createSemaphore({}));
   }
 }
@@ -24,7 +27,9 @@ FrameSync::~FrameSync() {
   for (uint32_t i = 0; i < mCount; ++i) {
     handle.destroyFence(mFences[i]);
     handle.destroySemaphore(mImageAvailable[i]);
-    handle.destroySemaphore(mRenderFinished[i]);
+  }
+  for (const vk::Semaphore semaphore : mRenderFinished) {
+    handle.destroySemaphore(semaphore);
   }
 }
 
@@ -32,7 +37,7 @@ Frame FrameSync::current() const {
   Frame frame{};
   frame.inFlightFence = mFences[mCurrent];
   frame.imageAvailable = mImageAvailable[mCurrent];
-  frame.renderFinished = mRenderFinished[mCurrent];
+  frame.renderFinished = mRenderFinished.at(mCurrent % mRenderFinished.size());
   frame.frameIndex = mCurrent;
   return frame;
 }

@@ -1,5 +1,8 @@
 #pragma once
-// Fences and semaphores of the frame slots, one slot per swapchain image.
+// Fences and semaphores of the frame slots, and a render-finished semaphore
+// per swapchain image. The slot count is fixed for the program's life (the
+// per-frame resources of every owner are sized by it); the per-image
+// semaphores follow the swapchain when it is rebuilt.
 
 #include <memory>
 #include <vector>
@@ -11,7 +14,7 @@ namespace ovra::rhi {
 
 class FrameSync {
 public:
-  FrameSync(std::shared_ptr<Device> device, uint32_t count);
+  FrameSync(std::shared_ptr<Device> device, uint32_t count, uint32_t imageCount);
   ~FrameSync();
   FrameSync(const FrameSync&) = delete;
   FrameSync& operator=(const FrameSync&) = delete;

@@ -15,6 +15,9 @@ namespace ovra::rhi {
 
 namespace {
 constexpr uint32_t kApiVersion = VK_API_VERSION_1_4;
+// A window being dragged to a new size can outdate the swapchain again while
+// it is rebuilt; after this many rebuilds in one frame the error is returned.
+constexpr int kMaxAcquireAttempts = 4;
 
 #ifndef TARVIK_DEBUG_NAMES
 #define TARVIK_DEBUG_NAMES 0
@@ -93,7 +96,8 @@ std::shared_ptr<VulkanContext> VulkanContext::create(const VulkanContextCreateIn
     fatal("Failed to create Swapchain: {}", errorText(swapchain.error()));
   }
   context->mSwapchain = std::move(*swapchain);
-  context->mFrameSync = std::make_unique<FrameSync>(context->mDevice, context->mSwapchain->getImageCount());
+  const uint32_t images = context->mSwapchain->getImageCount();
+  context->mFrameSync = std::make_unique<FrameSync>(context->mDevice, images, images);
 
   vk::CommandPoolCreateInfo poolInfo{};
   poolInfo.flags = vk::CommandPoolCreateFlagBits::eTransient;
@@ -199,25 +203,43 @@ void VulkanContext::submitImmediate(const std::function<void(const vk::CommandBu
 }
 
 std::expected<Frame, std::string> VulkanContext::beginFrame() {
-  const vk::Device device = mDevice->getHandle();
-  Frame frame = mFrameSync->current();
-  (void)device.waitForFences(frame.inFlightFence, VK_TRUE, UINT64_MAX);
-  device.resetFences(frame.inFlightFence);
-
-  vk::AcquireNextImageInfoKHR acquire{};
-  acquire.swapchain = mSwapchain->getHandle();
-  acquire.timeout = UINT64_MAX;
-  acquire.semaphore = frame.imageAvailable;
-  acquire.deviceMask = 1;
-  const auto result = device.acquireNextImage2KHR(&acquire, &frame.imageIndex);
-  switch (result) {
-  case vk::Result::eSuccess:
-  case vk::Result::eNotReady:
-  case vk::Result::eTimeout:
-  case vk::Result::eSuboptimalKHR: break;
-  default:
-    return std::unexpected(fmt::format("vk::Device::acquireNextImage2KHR: {}", vk::to_string(result)));
+  if (mSwapchainStale) {
+    recreateSwapchain();
   }
+  const vk::Device device = mDevice->getHandle();
+  Frame frame;
+  for (int attempt = 1;; ++attempt) {
+    frame = mFrameSync->current();
+    (void)device.waitForFences(frame.inFlightFence, VK_TRUE, UINT64_MAX);
+
+    vk::AcquireNextImageInfoKHR acquire{};
+    acquire.swapchain = mSwapchain->getHandle();
+    acquire.timeout = UINT64_MAX;
+    acquire.semaphore = frame.imageAvailable;
+    acquire.deviceMask = 1;
+    const auto result = device.acquireNextImage2KHR(&acquire, &frame.imageIndex);
+    if (result == vk::Result::eErrorOutOfDateKHR && attempt < kMaxAcquireAttempts) {
+      // Nothing was signalled: rebuild and try again with the new images.
+      recreateSwapchain();
+      continue;
+    }
+    switch (result) {
+    case vk::Result::eSuboptimalKHR:
+      // The image is ours and its semaphore signalled: draw this frame, and
+      // rebuild before the next one.
+      mSwapchainStale = true;
+      break;
+    case vk::Result::eSuccess:
+    case vk::Result::eNotReady:
+    case vk::Result::eTimeout: break;
+    default:
+      return std::unexpected(fmt::format("vk::Device::acquireNextImage2KHR: {}", vk::to_string(result)));
+    }
+    break;
+  }
+  // Reset only once an image is ours, so a failed acquisition leaves the
+  // slot's fence signalled for the next wait.
+  device.resetFences(frame.inFlightFence);
   frame.renderFinished = mFrameSync->renderFinishedFor(frame.imageIndex);
 
   vk::CommandBufferAllocateInfo allocInfo{};
@@ -261,7 +283,9 @@ void VulkanContext::endFrame(Frame& frame) {
     present.pSwapchains = &swapchain;
     present.pImageIndices = &frame.imageIndex;
     const auto presented = queue.presentKHR(&present);
-    if (presented != vk::Result::eSuccess && presented != vk::Result::eSuboptimalKHR) {
+    if (presented == vk::Result::eErrorOutOfDateKHR || presented == vk::Result::eSuboptimalKHR) {
+      mSwapchainStale = true;
+    } else if (presented != vk::Result::eSuccess) {
       fatal("{}", errorText(fmt::format("vk::Queue::presentKHR: {}", vk::to_string(presented))));
     }
     queue.waitIdle();
@@ -274,17 +298,29 @@ void VulkanContext::endFrame(Frame& frame) {
 }
 
 void VulkanContext::recreateSwapchain() {
+  // Usually idle already (endFrame drains the queue), but the old images and
+  // the semaphores presentation held must be free before they go.
+  try {
+    mDevice->getHandle().waitIdle();
+  } catch (const vk::SystemError& error) {
+    fatal("{}", errorText(error.what()));
+  }
   std::unique_ptr<Swapchain> old = std::move(mSwapchain);
   auto created = Swapchain::create({mDevice, mWindow, mSurface, old.get()});
   if (!created) {
     fatal("Failed to create Swapchain: {}", errorText(created.error()));
   }
   mSwapchain = std::move(*created);
-  // The frame slots follow the image count; only an idle queue may rebuild
-  // them, which endFrame guarantees between frames.
-  if (mSwapchain->getImageCount() != mFrameSync->getCount()) {
-    mFrameSync = std::make_unique<FrameSync>(mDevice, mSwapchain->getImageCount());
-  }
+  old.reset();
+  // Fresh semaphores: the old swapchain's presentations may still have held
+  // some. The slot count stays, as the per-frame resources sized by it do.
+  const uint32_t slots = mFrameSync->getCount();
+  mFrameSync.reset();
+  mFrameSync = std::make_unique<FrameSync>(mDevice, slots, mSwapchain->getImageCount());
+  mSwapchainStale = false;
+  ++mSwapchainRevision;
+  const vk::Extent2D extent = mSwapchain->getExtent();
+  spdlog::info("Swapchain recreated: {}x{}", extent.width, extent.height);
 }
 
 } // namespace ovra::rhi

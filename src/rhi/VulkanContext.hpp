@@ -41,9 +41,20 @@ public:
   /// once the queue is idle.
   void submitImmediate(const std::function<void(const vk::CommandBuffer&)>& record) const;
 
+  /// Waits for the slot, acquires an image and begins the command buffer. An
+  /// out-of-date swapchain is rebuilt at the window's size first; any other
+  /// acquisition failure is returned.
   std::expected<Frame, std::string> beginFrame();
+  /// Submits and presents. A swapchain the surface calls out of date or
+  /// suboptimal is rebuilt when the next frame begins.
   void endFrame(Frame& frame);
+  /// Rebuilds the swapchain at the window's current size, with the queue idle.
   void recreateSwapchain();
+  /// Asks for a rebuild when the next frame begins (the window's size changed).
+  void requestSwapchainRecreation() { mSwapchainStale = true; }
+  /// Counts the rebuilds, so the owners of anything sized from the swapchain
+  /// notice one.
+  uint64_t getSwapchainRevision() const { return mSwapchainRevision; }
 
 private:
   VulkanContext() = default;
@@ -51,6 +62,8 @@ private:
   std::expected<vk::PhysicalDevice, std::string> pickPhysicalDevice() const;
 
   std::unique_ptr<FrameSync> mFrameSync;
+  bool mSwapchainStale = false;
+  uint64_t mSwapchainRevision = 0;
   vk::CommandPool mCommandPool;
   std::unique_ptr<Swapchain> mSwapchain;
   std::shared_ptr<Device> mDevice;

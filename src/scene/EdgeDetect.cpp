@@ -61,9 +61,7 @@ void EdgeDetect::createResources() {
   }
   mDescriptor = std::move(*descriptor);
 
-  rhi::DescriptorWriter()
-      .image(0, mDepthImage->getImageView(), mSampler->getHandle(), vk::ImageLayout::eDepthReadOnlyOptimal)
-      .update(*mDescriptor, 0);
+  writeDescriptor();
 
   const vk::PipelineColorBlendAttachmentState blend{
       .blendEnable = VK_TRUE,
@@ -92,6 +90,17 @@ void EdgeDetect::createResources() {
                     state.depthStencil.depthWriteEnable = VK_FALSE;
                   })
                   .build(device);
+}
+
+void EdgeDetect::setDepthImage(std::shared_ptr<rhi::Image> depthImage) {
+  mDepthImage = std::move(depthImage);
+  writeDescriptor();
+}
+
+void EdgeDetect::writeDescriptor() {
+  rhi::DescriptorWriter()
+      .image(0, mDepthImage->getImageView(), mSampler->getHandle(), vk::ImageLayout::eDepthReadOnlyOptimal)
+      .update(*mDescriptor, 0);
 }
 
 void EdgeDetect::render(const rhi::Frame& frame) {

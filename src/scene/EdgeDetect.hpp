@@ -44,6 +44,9 @@ public:
     mFarPlane = farPlane;
   }
   float getThreshold() const { return mThreshold; }
+  /// Reads another depth image from now on (the main pass's, rebuilt at a new
+  /// size). The queue must be idle.
+  void setDepthImage(std::shared_ptr<ovra::rhi::Image> depthImage);
   EdgeDetectPush pushBlock() const { return {mEdgeColor, mThreshold, mMode, mNearPlane, mFarPlane}; }
 
   /// Records the pass: outside any rendering scope, after the main pass. The
@@ -52,6 +55,7 @@ public:
 
 private:
   void createResources();
+  void writeDescriptor();
 
   std::shared_ptr<ovra::rhi::VulkanContext> mContext;
   std::shared_ptr<ovra::rhi::Image> mDepthImage;

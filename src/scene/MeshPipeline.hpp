@@ -3,6 +3,7 @@
 // the push-constant blocks of the lit and the shadow pipelines, and one way
 // to start a mesh pipeline whose colour format is the swapchain's.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -31,8 +32,14 @@ struct PhongPushConstants {
   glm::vec4 lighting{0.0f}; ///< ambient, diffuse, specular strength, shininess
   int32_t unlit = 0;        ///< non-zero: plain colour, no lighting
   int32_t textured = 0;     ///< non-zero: colour × texture at set 1, binding 0
+  int32_t padding[2] = {};  ///< std430 puts the next vec4 at 112
+  /// A point kept in sight through this mesh and the radius of the clear
+  /// tube towards it (the fragment shader dithers the mesh away there); a
+  /// radius of 0, the default, draws the mesh whole.
+  glm::vec4 viewFade{0.0f};
 };
-static_assert(sizeof(PhongPushConstants) == 104, "the phong shaders expect a 104-byte block");
+static_assert(sizeof(PhongPushConstants) == 128, "the phong shaders expect a 128-byte block");
+static_assert(offsetof(PhongPushConstants, viewFade) == 112);
 
 /// The block of the shadow pipelines: where the mesh is and the cascade's light.
 struct ShadowPushConstants {

@@ -4,6 +4,8 @@
 
 #include <SDL3/SDL_version.h>
 
+#include "scene/CameraFollow.hpp"
+
 namespace ovra {
 
 namespace {
@@ -62,7 +64,15 @@ void OrbitCamera::onEvent(const SDL_Event& event) {
   }
 }
 
-void OrbitCamera::update(float /*dt*/) { recomputeView(); }
+void OrbitCamera::update(float dt) {
+  // A drag in progress wins; once released, the camera swings back behind.
+  if (mChase && !mDragging && mHeadingProvider) {
+    if (const auto behind = CameraFollow::yawBehind(mHeadingProvider())) {
+      mYaw = CameraFollow::followYaw(mYaw, *behind, dt);
+    }
+  }
+  recomputeView();
+}
 
 void OrbitCamera::setDistance(float distance) {
   mDistance = std::clamp(distance, kMinDistance, kMaxDistance);
@@ -72,6 +82,9 @@ void OrbitCamera::setDistance(float distance) {
 void OrbitCamera::recomputeView() {
   const glm::vec3 target = mTargetProvider ? mTargetProvider() : mTarget;
   mPosition = target + mDistance * directionFromAngles(mYaw, mPitch);
+  if (mGroundHeightProvider) {
+    mPosition = CameraFollow::keepClear(mPosition, mGroundHeightProvider(mPosition.x, mPosition.z));
+  }
   mView = lookAt(mPosition, target);
 }
 

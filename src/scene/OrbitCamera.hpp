@@ -1,5 +1,7 @@
 #pragma once
 // Circles a target (the player's car): left-drag turns it, the wheel zooms.
+// As a chase camera its yaw also swings behind the car's heading; either way
+// the eye stays above the ground (CameraFollow).
 
 #include <functional>
 
@@ -30,8 +32,17 @@ public:
   float getPitch() const { return mPitch; }
   const glm::mat4& getView() const { return mView; }
 
+  /// Chasing: the yaw follows the heading (dragging still turns the camera
+  /// while the button is held, the wheel still zooms).
+  void setChase(bool chase) { mChase = chase; }
+  bool isChasing() const { return mChase; }
+
   /// Where the camera looks; the origin while unset.
   std::function<glm::vec3()> mTargetProvider;
+  /// Where the target is heading, for the chase camera; unset, it does not turn.
+  std::function<glm::vec3()> mHeadingProvider;
+  /// The ground's height at (x, z); unset, the eye may go anywhere.
+  std::function<float(float x, float z)> mGroundHeightProvider;
 
 private:
   void recomputeView();
@@ -42,6 +53,7 @@ private:
   glm::vec3 mTarget{0.0f};
   glm::vec2 mLastMouse{0.0f};
   bool mDragging = false;
+  bool mChase = false;
   glm::mat4 mView{1.0f};
   glm::mat4 mProjection{1.0f};
   glm::vec3 mPosition{0.0f};

@@ -115,8 +115,7 @@ DebugLayer::~DebugLayer() {
   mDepthImage.reset();
 }
 
-void DebugLayer::createDebugPipeline() {
-  const vk::Extent2D extent = mVulkanContext->getSwapchain()->getExtent();
+void DebugLayer::createDepthImage(vk::Extent2D extent) {
   auto depth = rhi::Image::create({.width = extent.width,
                                    .height = extent.height,
                                    .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
@@ -130,7 +129,10 @@ void DebugLayer::createDebugPipeline() {
     fatal("{}", errorText(depth.error()));
   }
   mDepthImage = std::move(*depth);
+}
 
+void DebugLayer::createDebugPipeline() {
+  createDepthImage(mVulkanContext->getSwapchain()->getExtent());
   mEdgeDetect = std::make_unique<EdgeDetect>(mVulkanContext, mDepthImage, kEdgeColor, true);
   mEdgeDetect->setThreshold(mSettings->edgeThreshold);
 
@@ -150,6 +152,11 @@ std::shared_ptr<rhi::Pipeline> DebugLayer::buildPipeline(const char* name, bool 
         [](rhi::GraphicsPipelineState& state) { state.rasterization.polygonMode = vk::PolygonMode::eLine; });
   }
   return builder.build(mVulkanContext->getDevice());
+}
+
+void DebugLayer::onSwapchainRecreated(vk::Extent2D extent) {
+  createDepthImage(extent);
+  mEdgeDetect->setDepthImage(mDepthImage);
 }
 
 void DebugLayer::onEvent(const SDL_Event& event) {

@@ -75,6 +75,7 @@ public:
   void render(const rhi::Frame& frame) override;
   void renderPostPass(const rhi::Frame& frame) override;
   void renderImGui() override;
+  void onSwapchainRecreated(vk::Extent2D extent) override;
 
   bool isDebugRendererEnabled() const { return mDebugRendererEnabled; }
   bool isOptionsWindowVisible() const { return mOptionsWindowVisible; }
@@ -87,6 +88,7 @@ public:
   void toggleCamera();
 
 private:
+  void createDepthImage(vk::Extent2D extent);
   void createDebugPipeline();
   void createWireframePipeline();
   std::shared_ptr<rhi::Pipeline> buildPipeline(const char* name, bool wireframe) const;

@@ -83,6 +83,9 @@ std::expected<std::unique_ptr<ImGuiPass>, std::string> ImGuiPass::create(const I
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   pass->mContextCreated = true;
+  // The program reads and writes "imgui.ini" itself (IniFile): Dear ImGui's
+  // own file handling cannot say that it failed.
+  ImGui::GetIO().IniFilename = nullptr;
   // Dear ImGui stops the program on a font it cannot read; check first so a
   // missing or broken file is a clear error instead.
   std::error_code error;
@@ -141,6 +144,9 @@ ImGuiPass::~ImGuiPass() {
     ImGui_ImplSDL3_Shutdown();
   }
   if (mContextCreated) {
+    if (mSettings != nullptr) {
+      saveSettings();
+    }
     ImGui::DestroyContext();
   }
   if (mDescriptorPool != VK_NULL_HANDLE) {
@@ -168,6 +174,19 @@ void ImGuiPass::keepSettings(Settings& settings) {
     out->append("\n");
   };
   ImGui::AddSettingsHandler(&handler);
+  if (const auto text = mIniFile.load()) {
+    ImGui::LoadIniSettingsFromMemory(text->data(), text->size());
+  }
+  // Reading applied the saved settings without a change to announce; the
+  // owners read the record as it is now.
+  mSettingsRevision = settings.revision;
+}
+
+void ImGuiPass::saveSettings() {
+  size_t size = 0;
+  const char* text = ImGui::SaveIniSettingsToMemory(&size);
+  ImGui::GetIO().WantSaveIniSettings = false;
+  mIniFile.save(std::string_view(text, size));
 }
 
 void ImGuiPass::processEvent(const SDL_Event& event) { ImGui_ImplSDL3_ProcessEvent(&event); }
@@ -209,6 +228,9 @@ void ImGuiPass::render(const rhi::Frame& frame, const std::function<void()>& dra
   ImGui::EndFrame();
   ImGui::Render();
   ImGui_ImplVulkan_RenderDrawData(ImGui::GetDrawData(), static_cast<VkCommandBuffer>(cmd));
+  if (ImGui::GetIO().WantSaveIniSettings) {
+    saveSettings();
+  }
 
   cmd.endRendering();
   cmd.endDebugUtilsLabelEXT();

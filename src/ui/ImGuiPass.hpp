@@ -12,6 +12,7 @@
 #include "rhi/Frame.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "base/Settings.hpp"
+#include "ui/IniFile.hpp"
 #include "wsi/SDLWindow.hpp"
 
 namespace ovra {
@@ -33,8 +34,9 @@ public:
 
   void processEvent(const SDL_Event& event);
   bool wantsInput() const;
-  /// Keeps the player's settings in "imgui.ini": read when the UI's first
-  /// frame loads the file, written whenever Dear ImGui saves it.
+  /// Keeps the player's settings in "imgui.ini" beside the layout: reads the
+  /// file now, and writes it whenever Dear ImGui has something new to keep
+  /// and once more when the pass goes.
   void keepSettings(Settings& settings);
 
   /// Records the UI pass; `draw` runs once inside the UI frame.
@@ -42,6 +44,7 @@ public:
 
 private:
   ImGuiPass() = default;
+  void saveSettings();
 
   VkDescriptorPool mDescriptorPool = VK_NULL_HANDLE;
   VkPipelineCache mPipelineCache = VK_NULL_HANDLE;
@@ -49,6 +52,7 @@ private:
   VkDebugUtilsLabelEXT mDebugLabel{};
   rhi::VulkanContext* mVulkanContext = nullptr;
   Settings* mSettings = nullptr;
+  IniFile mIniFile{"."};
   unsigned mSettingsRevision = 0;
   std::shared_ptr<rhi::Device> mDevice;
 

@@ -1,5 +1,7 @@
 #include "wsi/SDLWindow.hpp"
 
+#include <algorithm>
+
 #include <SDL3/SDL_vulkan.h>
 #include <fmt/format.h>
 
@@ -48,7 +50,13 @@ SDLWindow::~SDLWindow() {
 }
 
 VkExtent2D SDLWindow::getFramebufferSize() const {
-  return {static_cast<uint32_t>(mFramebufferSize.w), static_cast<uint32_t>(mFramebufferSize.h)};
+  // Asked each time: the user cannot resize the window, but a tiling window
+  // manager, or a tool with no window manager at all, can.
+  WindowSize size;
+  if (!SDL_GetWindowSizeInPixels(mNativeWindow, &size.w, &size.h)) {
+    size = mFramebufferSize;
+  }
+  return {static_cast<uint32_t>(std::max(size.w, 0)), static_cast<uint32_t>(std::max(size.h, 0))};
 }
 
 std::expected<void, std::string> SDLWindow::createSurface(VkInstance instance, VkSurfaceKHR* surface) const {

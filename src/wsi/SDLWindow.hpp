@@ -1,6 +1,7 @@
 #pragma once
-// The game's one native window, on SDL3. Its size is read once: the window is
-// not resizable.
+// The game's one native window, on SDL3. The user cannot resize it, but
+// something else may (a tiling window manager): the framebuffer size is asked
+// of SDL whenever the swapchain is built.
 
 #include <SDL3/SDL.h>
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/HeadlessWindow.hpp"
+#include "support/LogCapture.hpp"
 
 namespace ovra {
 namespace {
@@ -85,6 +86,38 @@ TEST_F(FrameCycle, SubmitImmediateRunsTheRecordingAndWaits) {
     recorded = static_cast<bool>(cmd);
   });
   EXPECT_TRUE(recorded);
+}
+
+// Something outside resized the window: the next frame is drawn on a
+// swapchain of the new size, the frame slots stay as they were, and the
+// rebuild is counted and logged.
+TEST(FrameCycleResize, SwapchainFollowsTheWindowsSize) {
+  auto window = std::make_shared<test::HeadlessWindow>();
+  auto context = test::makeHeadlessContext(window);
+  const uint32_t slots = context->getFrameCount();
+  const vk::Extent2D sizes[] = {{640, 360}, {1920, 1080}, {1, 1}, {1280, 720}};
+  for (const vk::Extent2D size : sizes) {
+    const test::LogCapture log;
+    const uint64_t revision = context->getSwapchainRevision();
+    window->setSize(size);
+    context->requestSwapchainRecreation();
+    auto frame = context->beginFrame();
+    ASSERT_TRUE(frame.has_value()) << frame.error();
+    EXPECT_EQ(context->getSwapchain()->getExtent(), size);
+    EXPECT_EQ(context->getSwapchainRevision(), revision + 1);
+    EXPECT_EQ(context->getFrameCount(), slots);
+    EXPECT_LT(frame->frameIndex, slots);
+    EXPECT_EQ(log.count(spdlog::level::info, fmt::format("Swapchain recreated: {}x{}", size.width, size.height)), 1u);
+    rhi::Swapchain* swapchain = context->getSwapchain();
+    for (const auto& state : {rhi::kColorAttachmentState, rhi::kPresentState}) {
+      const auto barrier = swapchain->transitionImage(frame->imageIndex, state);
+      vk::DependencyInfo dependency{};
+      dependency.imageMemoryBarrierCount = 1;
+      dependency.pImageMemoryBarriers = &barrier;
+      frame->commandBuffer.pipelineBarrier2(dependency);
+    }
+    context->endFrame(*frame);
+  }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 """The window under a window manager: minimised and restored the game pauses,
 builds a new swapchain, draws again and goes on; a resize request leaves the
-fixed-size window and its picture whole."""
+fixed-size window and its picture whole. With no window manager to refuse
+them, resizes from outside go through: the game draws at each new size."""
 
+import re
 import tempfile
 import time
 import unittest
@@ -109,6 +111,51 @@ class WindowTest(DisplayTestCase):
         self.assertEqual(status, 0, game.output)
         self.assertEqual(game.validation_messages(), [], game.output)
         self.assertNotIn(RESUMED, game.output)
+
+
+class ResizeWithoutWindowManagerTest(DisplayTestCase):
+    """Nothing enforces the fixed size here (as under a tiling window manager):
+    `xdotool windowsize` changes the window, the surface goes out of date and
+    the game rebuilds its swapchain at the new size."""
+
+    # Smaller, larger, very small, and back to where it started.
+    SIZES = [(800, 600), (1600, 900), (64, 48), SIZE]
+
+    def wait_for_whole_picture(self, game, size, name, timeout=120):
+        artefacts = Path(tempfile.gettempdir()) / "tarvik-test-artefacts"
+        deadline = time.monotonic() + timeout
+        shot = None
+        while time.monotonic() < deadline:
+            if game.process.poll() is not None:
+                break
+            shot = game.screenshot(artefacts / name)
+            if image_size(shot) == size and all(sum(c) > 30 for c in quadrant_colours(shot)):
+                return shot
+            time.sleep(0.5)
+        self.fail(f"no whole {size} picture ({shot}):\n{game.read_output()}")
+
+    def test_resized_from_outside_it_draws_at_each_size(self):
+        with Game(self.display) as game:
+            game.wait_for_window()
+            game.wait_until_drawn()
+            for count, (width, height) in enumerate(self.SIZES, start=1):
+                with self.subTest(size=(width, height)):
+                    game.xdotool("windowsize", "--sync", game.window, str(width), str(height), check=False)
+                    self.assertEqual(game.geometry(), (width, height))
+                    line = f"Swapchain recreated: {width}x{height}"
+                    self.assertTrue(game.wait_for_log(line, timeout=120), game.read_output())
+                    game.hold("Up", 0.5)
+                    self.wait_for_whole_picture(game, (width, height), f"window-resized-{width}x{height}.png")
+            status = game.quit()
+        self.assertEqual(status, 0, game.output)
+        self.assertEqual(game.validation_messages(), [], game.output)
+        self.assertNotIn("[critical]", game.output)
+        recreated = re.findall(r"\[info\] Swapchain recreated: (\d+)x(\d+)", game.output)
+        # Every size was drawn at; the last one is the window's own again.
+        sizes = [(int(w), int(h)) for w, h in recreated]
+        for size in self.SIZES:
+            self.assertIn(size, sizes)
+        self.assertEqual(sizes[-1], SIZE)
 
 
 if __name__ == "__main__":

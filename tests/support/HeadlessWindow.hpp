@@ -12,6 +12,8 @@ public:
   explicit HeadlessWindow(vk::Extent2D size = {1280, 720}) : mSize(size) {}
 
   VkExtent2D getFramebufferSize() const override { return mSize; }
+  /// What a window manager would do to the window: the surface follows.
+  void setSize(vk::Extent2D size) { mSize = size; }
 
   std::expected<void, std::string> createSurface(VkInstance handle, VkSurfaceKHR* surface) const override {
     const vk::Instance instance(handle);
@@ -33,8 +35,9 @@ private:
 };
 
 /// The context the program itself would build, on the headless window.
-inline std::shared_ptr<rhi::VulkanContext> makeHeadlessContext() {
-  return rhi::VulkanContext::create({std::make_shared<HeadlessWindow>(), [](rhi::Extensions& extensions) {
+inline std::shared_ptr<rhi::VulkanContext> makeHeadlessContext(
+    std::shared_ptr<HeadlessWindow> window = std::make_shared<HeadlessWindow>()) {
+  return rhi::VulkanContext::create({std::move(window), [](rhi::Extensions& extensions) {
                                        extensions.add(VK_KHR_SWAPCHAIN_EXTENSION_NAME, rhi::ExtensionMode::Required)
                                            .add(VK_KHR_DEFERRED_HOST_OPERATIONS_EXTENSION_NAME,
                                                 rhi::ExtensionMode::Required);

@@ -198,7 +198,7 @@ class Game:
     """One run of the program. Use as a context manager; `finish` collects the
     output once the process has ended."""
 
-    def __init__(self, display=None, workdir=None, validation=True, extra_env=None):
+    def __init__(self, display=None, workdir=None, validation=True, extra_env=None, wrapper=()):
         self.display = display
         self.workdir = Path(workdir) if workdir else BUILD_DIR
         env = display.env() if display else {k: v for k, v in os.environ.items() if k != "DISPLAY"}
@@ -213,7 +213,9 @@ class Game:
         if os.environ.get("TARVIK_SANITIZER_PRELOAD"):
             env["LD_PRELOAD"] = os.environ["TARVIK_SANITIZER_PRELOAD"]
         self.log_file = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([str(PROGRAM)], cwd=self.workdir, env=env,
+        # A wrapper (a shell that sets up mounts, say) ends by exec'ing the
+        # program, which it gets as its last argument.
+        self.process = subprocess.Popen([*wrapper, str(PROGRAM)], cwd=self.workdir, env=env,
                                         stdout=self.log_file, stderr=subprocess.STDOUT)
         self.window = None
         self.output = ""
