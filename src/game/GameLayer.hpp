@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "app/ILayer.hpp"
+#include "base/Settings.hpp"
+#include "scene/RenderQuality.hpp"
 
 namespace ovra {
 class Scene;
-struct Settings;
+class SceneTarget;
 class Terrain;
 class Physics;
 class TerrainPhysics;
@@ -28,6 +30,7 @@ public:
 
   void onEvent(const SDL_Event& event) override;
   void fixedUpdate(float dt) override;
+  void update(float dt) override;
   void render(const ovra::rhi::Frame& frame) override;
   void renderPostPass(const ovra::rhi::Frame& frame) override;
 
@@ -35,6 +38,11 @@ public:
   const std::shared_ptr<ovra::Physics>& getPhysics() const { return mPhysics; }
 
 private:
+  /// Follows the player's quality choice: the shadow tiles, and the
+  /// reduced-resolution target of the 3D passes (also when the window's size
+  /// changes under it).
+  void applyQuality();
+
   ovra::Scene* mScene = nullptr;
   ovra::Settings* mSettings = nullptr;
   std::shared_ptr<ovra::rhi::VulkanContext> mContext;
@@ -44,4 +52,9 @@ private:
   std::shared_ptr<ovra::Physics> mPhysics;
   std::shared_ptr<ovra::TerrainPhysics> mTerrainPhysics;
   Vehicle* mVehicle = nullptr; ///< lives in the scene's object list
+  ovra::Quality mQuality = ovra::Quality::Full;
+  ovra::RenderQuality mRenderQuality = ovra::renderQuality(ovra::Quality::Full);
+  /// Only below the window's resolution: the target and its outline pass.
+  std::unique_ptr<ovra::SceneTarget> mSceneTarget;
+  std::unique_ptr<EdgeDetect> mSceneTargetOutline;
 };
