@@ -2,7 +2,8 @@
 milliseconds per frame (all threads of the process, from /proc), which is
 much steadier than the frame rate when other work shares the machine.
 
-Usage: frame_cost.py BUILD_DIR [SECONDS] [NAME=VALUE...]  (extra environment)"""
+Usage: frame_cost.py BUILD_DIR [SECONDS] [--quality=Fast|Full] [NAME=VALUE...]
+(NAME=VALUE: extra environment; the quality goes into the scratch "imgui.ini")"""
 
 import os
 import sys
@@ -22,10 +23,16 @@ def cpu_seconds(pid):
 def main():
     harness.use_build(sys.argv[1])
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 15
-    extra = dict(arg.split("=", 1) for arg in sys.argv[3:])
+    options = [arg for arg in sys.argv[3:] if arg.startswith("--quality=")]
+    named = [arg for arg in sys.argv[3:] if arg not in options]
+    extra = dict(arg.split("=", 1) for arg in named)
+    settings = {}
+    if options:
+        quality = options[-1].split("=", 1)[1]
+        settings["imgui.ini"] = f"[TarvikDash][Settings]\nQuality={quality}\n".encode()
     workdir = Path(tempfile.mkdtemp(prefix="tarvik-cost-"))
     counter = play.FrameCounter(workdir / "frames.txt")
-    assets = scratch_assets()
+    assets = scratch_assets(replace=settings)
     try:
         with Display() as display, Game(display, workdir=assets, validation=False,
                                         extra_env={**counter.env, **extra}) as game:

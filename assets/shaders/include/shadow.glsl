@@ -8,8 +8,8 @@
 // cascade is chosen by view distance against the split distances; the
 // position is pushed out
 // along the normal by about a texel of that cascade (no acne on slopes facing
-// away from the sun's grazing light) and compared at four points half a texel
-// apart, each itself a 2 x 2 filtered comparison.
+// away from the sun's grazing light) and compared at up to four points half a
+// texel apart, each itself a 2 x 2 filtered comparison.
 #ifndef SHADOW_GLSL
 #define SHADOW_GLSL
 
@@ -38,10 +38,17 @@ float sunShadow(vec3 worldPosition, vec3 normal, float viewDepth) {
     uv = clamp(uv, vec2(margin), vec2(1.0 - margin));
     vec2 texel = vec2(1.0 / (kShadowTile * kShadowCascades), 1.0 / kShadowTile);
     vec2 base = vec2((float(cascade) + uv.x) / kShadowCascades, uv.y) * share;
+    // Two opposite taps first: between them they compare seven of the nine
+    // texels the four would. Where both are wholly lit or wholly shadowed,
+    // as over most of the picture, the other two would agree.
     float lit = textureLod(shadowMap, vec3(base + vec2(-0.5, -0.5) * texel, ndc.z), 0.0)
-              + textureLod(shadowMap, vec3(base + vec2(0.5, -0.5) * texel, ndc.z), 0.0)
-              + textureLod(shadowMap, vec3(base + vec2(-0.5, 0.5) * texel, ndc.z), 0.0)
               + textureLod(shadowMap, vec3(base + vec2(0.5, 0.5) * texel, ndc.z), 0.0);
+    if (lit == 0.0 || lit == 2.0) {
+        lit *= 2.0;
+    } else {
+        lit += textureLod(shadowMap, vec3(base + vec2(0.5, -0.5) * texel, ndc.z), 0.0)
+             + textureLod(shadowMap, vec3(base + vec2(-0.5, 0.5) * texel, ndc.z), 0.0);
+    }
     // Fade out towards the end of the last cascade instead of a hard line.
     float fade = smoothstep(0.85 * lightSpace.splits.z, lightSpace.splits.z, viewDepth);
     return mix(lit * 0.25, 1.0, fade);
