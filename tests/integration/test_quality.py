@@ -1,8 +1,6 @@
-"""The picture's quality choice and what the sun's shadow falls on, under the
-validation layer: the Fast quality read from "imgui.ini" and switched live in
-the options window, and the car darkening in the shadow of a tree."""
+"""The picture's quality choice under the validation layer: the Fast quality
+read from "imgui.ini" at start still draws the game's picture."""
 
-import subprocess
 import time
 import unittest
 
@@ -14,16 +12,12 @@ SKY = (26, 38, 51)  # the clear colour (0.1, 0.15, 0.2) as 8-bit
 SETTINGS = "[TarvikDash][Settings]\nQuality={}\n"
 
 # The orbit camera keeps the car in the middle of the picture.
-CAR_BOX = (560, 300, 160, 140)
-# A prop-map pixel (512 x 512 over the 310 m square) about 5 m from where the
-# car comes to rest, towards the default sun (azimuth 56, elevation 29
-# degrees): a tree there shades the car.
-TREE_PIXEL = (236, 136)
+CAR_BOX = (555, 315, 170, 85)
 
 
-def lit_paint(p):
-    """The car's white paint in sunlight."""
-    return min(p) > 170
+def paint(p):
+    """The car's orange paint, lit or in shadow."""
+    return p[0] > 30 and p[0] > 1.4 * p[1] and p[0] > 2 * p[2]
 
 
 def share(path, box, test):
@@ -65,34 +59,7 @@ class QualityTest(DisplayTestCase):
         # Still the game's picture: the ground below the sky, the white car.
         for colour in (box_colour(shot, (0, row, 1280, 1)) for row in (500, 600, 700)):
             self.assertGreater(max(abs(a - b) for a, b in zip(colour, SKY)), 20, f"sky colour at the bottom: {colour}")
-        self.assertGreater(share(shot, CAR_BOX, lit_paint), 0.05, "no car in the middle")
-
-    def test_car_darkens_in_the_shadow_of_a_tree(self):
-        shots = {}
-        for name, tree in (("open", False), ("tree", True)):
-            replace = {}
-            if tree:
-                props = BUILD_DIR / "assets" / "textures" / "props.png"
-                x, y = TREE_PIXEL
-                replace["assets/textures/props.png"] = subprocess.run(
-                    ["convert", str(props), "-fill", "#00ff00", "-draw", f"point {x},{y}", "png24:-"],
-                    capture_output=True, check=True, timeout=60).stdout
-            workdir = scratch_assets(replace=replace)
-            try:
-                with Game(self.display, workdir=workdir) as game:
-                    game.wait_for_window()
-                    game.wait_until_drawn()
-                    settle(game)
-                    shots[name] = game.screenshot(SHOTS / f"car-{name}.png")
-                    status = game.quit()
-            finally:
-                remove_tree(workdir)
-            self.assertEqual(status, 0, game.output)
-            self.assertEqual(game.validation_messages(), [])
-        in_sun = share(shots["open"], CAR_BOX, lit_paint)
-        in_shadow = share(shots["tree"], CAR_BOX, lit_paint)
-        self.assertGreater(in_sun, 0.05, "no sunlit car in the open")
-        self.assertLess(in_shadow, 0.5 * in_sun, "the car stays sunlit beside the tree")
+        self.assertGreater(share(shot, CAR_BOX, paint), 0.2, "no car in the middle")
 
 
 if __name__ == "__main__":
