@@ -2,7 +2,12 @@
 game at 1280 x 720 on a private Xvfb display with lavapipe, and prints one
 table of figures with their targets. Timings are measured from outside the
 program: frames by Mesa's overlay layer, the first frame by watching the
-window, memory from /proc."""
+window, memory from /proc.
+
+Usage: bench.py BUILD_DIR [BASE_BUILD_DIR]. The drive runs at the Full and at
+the Fast quality; with a second build (another checkout's optimised build, the
+"before" side) its Full drive runs in the same session, between the two, so
+that both sides see the same machine."""
 
 import json
 import os
@@ -37,9 +42,14 @@ def vkcube_rate(display, workdir):
     return play.FrameCounter.rate(rows)
 
 
-def game_figures(display, workdir):
+def settings_file(quality):
+    """The player's settings in "imgui.ini", as the game keeps them."""
+    return f"[TarvikDash][Settings]\nQuality={quality}\n".encode()
+
+
+def game_figures(display, workdir, quality="Full"):
     counter = play.FrameCounter(Path(workdir) / "game-frames.txt")
-    assets = scratch_assets()
+    assets = scratch_assets(replace={"imgui.ini": settings_file(quality)})
     try:
         started = time.monotonic()
         with Game(display, workdir=assets, validation=False, extra_env=counter.env) as game:
@@ -78,12 +88,19 @@ def physics_median(build_dir):
 
 def main():
     build_dir = Path(sys.argv[1]).resolve()
+    base_dir = Path(sys.argv[2]).resolve() if len(sys.argv) > 2 else None
     harness.use_build(build_dir)
     workdir = Path(tempfile.mkdtemp(prefix="tarvik-bench-"))
     load_before = load_average()
+    base = None
     with Display() as display:
         cube = vkcube_rate(display, workdir)
         game = game_figures(display, workdir)
+        if base_dir is not None:
+            harness.use_build(base_dir)
+            base = game_figures(display, workdir)
+            harness.use_build(build_dir)
+        fast = game_figures(display, workdir, "Fast")
     try:
         physics = physics_median(build_dir)
     except (OSError, subprocess.SubprocessError, RuntimeError, ValueError) as error:
@@ -92,11 +109,23 @@ def main():
     load_after = load_average()
     remove_tree(workdir)
 
-    ratio = cube / game["fps"] if game["fps"] else float("inf")
+    def ratio(figures):
+        return cube / figures["fps"] if figures["fps"] else float("inf")
+
     rows = [
         ("Frame rate, 1280x720, 30 s drive", f"{game['fps']:.1f} fps", ">= 30 fps", game["fps"] >= 30),
+        ("Frame rate, Fast quality", f"{fast['fps']:.1f} fps", ">= 30 fps", fast["fps"] >= 30),
+    ]
+    if base is not None:
+        speedup = game["fps"] / base["fps"] if base["fps"] else float("inf")
+        rows += [
+            ("Frame rate, before (second build)", f"{base['fps']:.1f} fps", "", None),
+            ("Full against before", f"{speedup:.2f} x", ">= 2 x", speedup >= 2),
+        ]
+    rows += [
         ("vkcube frame rate, 1280x720", f"{cube:.0f} fps", "", None),
-        ("Frame time, game / vkcube", f"{ratio:.1f} x", "<= 8 x", ratio <= 8),
+        ("Frame time, game / vkcube", f"{ratio(game):.1f} x", "<= 8 x", ratio(game) <= 8),
+        ("Frame time, Fast / vkcube", f"{ratio(fast):.1f} x", "<= 15 x", ratio(fast) <= 15),
         ("Start-up to first frame", f"{game['startup']:.2f} s", "<= 2 s", game["startup"] <= 2),
         ("Physics step, median", f"{physics:.3f} ms", "<= 0.25 ms", None if physics != physics else physics <= 0.25),
         ("Peak resident memory, drive", f"{game['peak']:.0f} MB", "<= 600 MB", game["peak"] <= 600),
@@ -106,7 +135,8 @@ def main():
     for name, value, target, met in rows:
         verdict = "" if met is None else ("met" if met else "missed")
         print(f"{name:<36}{value:>12}  {target:<12}{verdict}")
-    print(f"(drive: {game['drive_wall']:.0f} s, {game['passed']} checkpoints; load average {load_before:.1f} before, "
+    print(f"(drive: {game['drive_wall']:.0f} s, {game['passed']} checkpoints, {fast['passed']} at Fast; "
+          f"load average {load_before:.1f} before, "
           f"{load_after:.1f} after, on {os.cpu_count()} cores)")
     return 0
 

@@ -2,7 +2,10 @@
 milliseconds per frame (all threads of the process, from /proc), which is
 much steadier than the frame rate when other work shares the machine.
 
-Usage: frame_cost.py BUILD_DIR [SECONDS] [NAME=VALUE...]  (extra environment)"""
+Usage: frame_cost.py BUILD_DIR [SECONDS] [--quality=Fast|Full] [--shaders=DIR] [NAME=VALUE...]
+(NAME=VALUE: extra environment; the quality goes into the scratch "imgui.ini";
+--shaders runs the build with the shader sources of DIR, for example another
+checkout's assets/shaders, to compare shader changes on one binary)"""
 
 import os
 import sys
@@ -22,10 +25,18 @@ def cpu_seconds(pid):
 def main():
     harness.use_build(sys.argv[1])
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 15
-    extra = dict(arg.split("=", 1) for arg in sys.argv[3:])
+    options = dict(arg[2:].split("=", 1) for arg in sys.argv[3:] if arg.startswith("--"))
+    extra = dict(arg.split("=", 1) for arg in sys.argv[3:] if not arg.startswith("--"))
+    settings = {}
+    if "quality" in options:
+        settings["imgui.ini"] = f"[TarvikDash][Settings]\nQuality={options['quality']}\n".encode()
+    if "shaders" in options:
+        shaders = Path(options["shaders"])
+        for path in shaders.rglob("*.glsl"):
+            settings[str(Path("assets/shaders") / path.relative_to(shaders))] = path.read_bytes()
     workdir = Path(tempfile.mkdtemp(prefix="tarvik-cost-"))
     counter = play.FrameCounter(workdir / "frames.txt")
-    assets = scratch_assets()
+    assets = scratch_assets(replace=settings)
     try:
         with Display() as display, Game(display, workdir=assets, validation=False,
                                         extra_env={**counter.env, **extra}) as game:

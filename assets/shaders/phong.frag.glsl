@@ -1,5 +1,7 @@
 #version 460
-// Blinn-Phong shading by the scene's sun and point light. The push block's
+// Blinn-Phong shading by the scene's sun and point light; the sun's light
+// goes through the same cascaded shadow lookup as the terrain's, so the car
+// darkens in a tree's shadow and the trees in the hills'. The push block's
 // lighting holds the ambient, diffuse and specular strengths and the
 // shininess; the surface colour is the push colour, times the texture when
 // `textured` is set.
@@ -8,6 +10,7 @@
 #include "include/lights.glsl"
 #include "include/display.glsl"
 #include "include/view_fade.glsl"
+#include "include/shadow.glsl"
 
 layout(set = 1, binding = 0) uniform sampler2D baseColour;
 
@@ -53,7 +56,10 @@ void main() {
         vec3 toEye = normalize(camera.position.xyz - inWorldPosition);
         vec3 ambient = push.lighting.x * mix(kGroundLight, kSkyLight, 0.5 + 0.5 * normal.y);
         colour = albedo * ambient;
-        colour += shade(albedo, normal, -normalize(sun.direction.xyz), toEye, sun.color.rgb);
+        vec3 toSun = -normalize(sun.direction.xyz);
+        float viewDepth = -(camera.view * vec4(inWorldPosition, 1.0)).z;
+        float sunLit = dot(normal, toSun) > 0.0 ? sunShadow(inWorldPosition, normal, viewDepth) : 1.0;
+        colour += shade(albedo, normal, toSun, toEye, sun.color.rgb * sunLit);
         vec3 toPoint = point.position.xyz - inWorldPosition;
         float distance = length(toPoint);
         float falloff = 1.0 / (point.attenuation.x + point.attenuation.y * distance +

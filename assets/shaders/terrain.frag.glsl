@@ -28,16 +28,49 @@ const float kTextureScale = 0.125; // one texture repeat every 8 m
 const float kHazeStart = 60.0;
 const float kHazeDepth = 300.0;
 
+// Below this weight a texture adds nothing visible and is not read at all: on
+// the software rasterizer a skipped read is saved only when a whole block of
+// pixels agrees, which it does over the wide flat and wide steep areas.
+const float kMinWeight = 0.02;
+
+// The mip level a projection's coordinates need, rounded to a whole level:
+// one level is read instead of two (the driver skips the second level of a
+// trilinear read when the level of detail has no fraction), and the repeat
+// of a noisy texture hides the step between levels.
+vec3 readProjected(sampler2D tex, vec2 uv, vec2 dx, vec2 dy) {
+    vec2 size = vec2(textureSize(tex, 0));
+    dx *= size;
+    dy *= size;
+    float footprint = max(dot(dx, dx), dot(dy, dy));
+    float level = floor(0.5 * log2(max(footprint, 1.0)) + 0.5);
+    return textureLod(tex, uv, level).rgb;
+}
+
 vec3 surfaceColour(vec3 normal) {
     // Triplanar: each texture is seen along one axis, weighted by how much the
     // surface faces that axis; steep faces turn to rock quickly.
-    vec3 weights = pow(abs(normal), vec3(4.0));
-    weights /= weights.x + weights.y + weights.z;
+    vec3 squared = normal * normal;
+    vec3 weights = squared * squared;
     vec3 p = inWorldPosition * kTextureScale;
-    vec3 side = texture(sideTexture, p.zy).rgb;
-    vec3 front = texture(frontTexture, p.xy).rgb;
-    vec3 up = texture(upTexture, p.xz).rgb;
-    return side * weights.x + up * weights.y + front * weights.z;
+    // Derivatives before any branch: they need the whole quad of pixels.
+    vec3 dx = dFdx(p);
+    vec3 dy = dFdy(p);
+    vec3 colour = vec3(0.0);
+    float total = 0.0;
+    weights /= weights.x + weights.y + weights.z;
+    if (weights.y > kMinWeight) {
+        colour += weights.y * readProjected(upTexture, p.xz, dx.xz, dy.xz);
+        total += weights.y;
+    }
+    if (weights.x > kMinWeight) {
+        colour += weights.x * readProjected(sideTexture, p.zy, dx.zy, dy.zy);
+        total += weights.x;
+    }
+    if (weights.z > kMinWeight) {
+        colour += weights.z * readProjected(frontTexture, p.xy, dx.xy, dy.xy);
+        total += weights.z;
+    }
+    return colour / total;
 }
 
 void main() {

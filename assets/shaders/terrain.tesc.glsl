@@ -1,11 +1,24 @@
 #version 460
-// Per-edge tessellation levels from the distance of each edge to the camera,
-// so two patches sharing an edge always agree and never crack. Patches whose
-// bounds lie outside the view frustum are dropped (level 0).
+// Tessellation levels and culling for the terrain in both passes. The vertex
+// stage says which pass this is: a cascade index in the shadow pass, -1 in
+// the main pass.
+//
+// Levels come from each edge's projected length, so that a segment covers
+// about the same number of pixels (main pass) or shadow texels (shadow pass)
+// near and far. They depend only on the edge's two end points, so two patches
+// sharing an edge always agree and never crack. No level goes beyond the
+// heightmap's own pixels along the edge: finer segments would only follow the
+// bilinear filter between them.
+//
+// Culling uses the volume the pass draws into: the camera's frustum in the
+// main pass, the cascade's light box in the shadow pass. A hill behind the
+// camera lies outside the frustum but can still cast a shadow into the view.
 
 layout(vertices = 4) out;
 
 #include "include/camera.glsl"
+#include "include/light_space.glsl"
+#include "include/terrain_height.glsl"
 
 layout(set = 1, binding = 0) uniform Tessellation {
     float factor;
@@ -13,39 +26,65 @@ layout(set = 1, binding = 0) uniform Tessellation {
 
 layout(location = 0) in vec3 inPosition[];
 layout(location = 1) in vec2 inTexCoord[];
+layout(location = 2) in float inCascade[];
 layout(location = 0) out vec3 outPosition[];
 layout(location = 1) out vec2 outTexCoord[];
 
 const float kMaxLevel = 64.0;
-// Level per metre of edge length at one metre from the camera, at factor 1.
-const float kDetail = 12.0;
+// Target length of one segment: pixels of a 720-line view in the main pass,
+// texels of a cascade's tile in the shadow pass, where coarser casters still
+// give the same shadow edges after the filter.
+const float kPixelsPerSegment = 48.0;
+const float kViewHeight = 720.0;
+const float kTexelsPerSegment = 16.0;
 
-float edgeLevel(vec3 a, vec3 b) {
+// The heightmap's pixels along an edge of world length `len`.
+float heightmapCells(float len) {
+    return len * (float(textureSize(heightmap, 0).x) - 1.0) / WORLD_EXTENT;
+}
+
+float cameraEdgeLevel(vec3 a, vec3 b) {
+    // The edge seen as a sphere of its length around its midpoint, at the
+    // camera's height (the patches lie flat at 0 until the evaluation stage
+    // lifts them), measured in pixels.
     vec3 midpoint = 0.5 * (a + b);
     midpoint.y = clamp(camera.position.y, 0.0, WORLD_MAX_HEIGHT);
     float distanceToCamera = max(distance(midpoint, camera.position.xyz), 1.0);
-    float level = tessellation.factor * kDetail * distance(a, b) / distanceToCamera;
-    return clamp(level, 1.0, kMaxLevel);
+    float len = distance(a, b);
+    float pixels = len * camera.projection[1][1] / distanceToCamera * (0.5 * kViewHeight);
+    float level = tessellation.factor * pixels / kPixelsPerSegment;
+    return clamp(min(level, heightmapCells(len)), 1.0, kMaxLevel);
 }
 
-bool outsideFrustum() {
-    mat4 viewProjection = camera.projection * camera.view;
+float shadowEdgeLevel(mat4 light, vec3 a, vec3 b) {
+    // Orthographic: the edge's length on the tile does not depend on where it is.
+    vec2 span = (mat3(light) * (b - a)).xy;
+    float texels = length(span) * (0.5 * kShadowTile * shadowTileShare());
+    float level = tessellation.factor * texels / kTexelsPerSegment;
+    return clamp(min(level, heightmapCells(distance(a, b))), 1.0, kMaxLevel);
+}
+
+// True when the patch's bounds (any height from 0 to the highest ground) lie
+// wholly beyond one of the clip planes of `clipFromWorld`. `boxDepth` adds the
+// near and far planes of an orthographic box (depth 0 to 1); the camera's
+// perspective only drops what lies behind the eye.
+bool outsideVolume(mat4 clipFromWorld, bool boxDepth) {
     vec3 lo = min(min(inPosition[0], inPosition[1]), min(inPosition[2], inPosition[3]));
     vec3 hi = max(max(inPosition[0], inPosition[1]), max(inPosition[2], inPosition[3]));
     lo.y = 0.0;
     hi.y = WORLD_MAX_HEIGHT;
-    // Outside when all eight corners of the bounds are beyond one clip plane.
-    int beyond[5] = int[5](0, 0, 0, 0, 0);
+    int beyond[6] = int[6](0, 0, 0, 0, 0, 0);
     for (int i = 0; i < 8; ++i) {
         vec3 corner = vec3((i & 1) != 0 ? hi.x : lo.x, (i & 2) != 0 ? hi.y : lo.y, (i & 4) != 0 ? hi.z : lo.z);
-        vec4 clip = viewProjection * vec4(corner, 1.0);
+        vec4 clip = clipFromWorld * vec4(corner, 1.0);
         beyond[0] += clip.x < -clip.w ? 1 : 0;
         beyond[1] += clip.x > clip.w ? 1 : 0;
         beyond[2] += clip.y < -clip.w ? 1 : 0;
         beyond[3] += clip.y > clip.w ? 1 : 0;
-        beyond[4] += clip.w < 0.0 ? 1 : 0;
+        beyond[4] += (boxDepth ? clip.z < 0.0 : clip.w < 0.0) ? 1 : 0;
+        beyond[5] += (boxDepth && clip.z > clip.w) ? 1 : 0;
     }
-    for (int p = 0; p < 5; ++p) {
+    for (int p = 0; p < 6; ++p) {
         if (beyond[p] == 8) {
             return true;
         }
@@ -59,7 +98,11 @@ void main() {
     if (gl_InvocationID != 0) {
         return;
     }
-    if (outsideFrustum()) {
+    int cascade = int(inCascade[0]);
+    bool shadowPass = cascade >= 0;
+    mat4 light = lightSpace.lightMatrices[clamp(cascade, 0, 2)];
+    mat4 volume = shadowPass ? light : camera.projection * camera.view;
+    if (outsideVolume(volume, shadowPass)) {
         gl_TessLevelOuter[0] = 0.0;
         gl_TessLevelOuter[1] = 0.0;
         gl_TessLevelOuter[2] = 0.0;
@@ -69,10 +112,17 @@ void main() {
         return;
     }
     // Control points: 0 (x0, z0), 1 (x0, z1), 2 (x1, z1), 3 (x1, z0).
-    gl_TessLevelOuter[0] = edgeLevel(inPosition[0], inPosition[1]);
-    gl_TessLevelOuter[1] = edgeLevel(inPosition[0], inPosition[3]);
-    gl_TessLevelOuter[2] = edgeLevel(inPosition[3], inPosition[2]);
-    gl_TessLevelOuter[3] = edgeLevel(inPosition[1], inPosition[2]);
+    if (shadowPass) {
+        gl_TessLevelOuter[0] = shadowEdgeLevel(light, inPosition[0], inPosition[1]);
+        gl_TessLevelOuter[1] = shadowEdgeLevel(light, inPosition[0], inPosition[3]);
+        gl_TessLevelOuter[2] = shadowEdgeLevel(light, inPosition[3], inPosition[2]);
+        gl_TessLevelOuter[3] = shadowEdgeLevel(light, inPosition[1], inPosition[2]);
+    } else {
+        gl_TessLevelOuter[0] = cameraEdgeLevel(inPosition[0], inPosition[1]);
+        gl_TessLevelOuter[1] = cameraEdgeLevel(inPosition[0], inPosition[3]);
+        gl_TessLevelOuter[2] = cameraEdgeLevel(inPosition[3], inPosition[2]);
+        gl_TessLevelOuter[3] = cameraEdgeLevel(inPosition[1], inPosition[2]);
+    }
     gl_TessLevelInner[0] = max(gl_TessLevelOuter[1], gl_TessLevelOuter[3]);
     gl_TessLevelInner[1] = max(gl_TessLevelOuter[0], gl_TessLevelOuter[2]);
 }

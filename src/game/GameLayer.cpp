@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/Application.hpp"
+#include "base/Log.hpp"
 #include "base/Settings.hpp"
 #include "game/Checkpoints.hpp"
 #include "scene/EdgeDetect.hpp"
@@ -19,6 +20,7 @@
 #include "rhi/Image.hpp"
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
+#include "scene/SceneTarget.hpp"
 #include "scene/ShadowMap.hpp"
 #include "scene/Terrain.hpp"
 #include "scene/MeshPipeline.hpp"
@@ -117,6 +119,8 @@ GameLayer::~GameLayer() {
   mTerrain.reset();
   mTerrainPhysics.reset();
   mPhysics.reset();
+  mSceneTargetOutline.reset();
+  mSceneTarget.reset();
   mEdgeDetect.reset();
   mDepthBuffer.reset();
   mContext.reset();
@@ -140,6 +144,8 @@ void GameLayer::fixedUpdate(float dt) {
 }
 
 void GameLayer::update(float /*dt*/) {
+  applyQuality();
+
   // Before the scene's update, so the car drives with this frame's pads.
   mGamepads->update();
   mVehicle->setPadInput(mGamepads->input());
@@ -154,16 +160,53 @@ void GameLayer::update(float /*dt*/) {
   }
 }
 
+// Runs before the scene's update, so the shadow map's new tiles reach this
+// frame's light-space block. The queue is idle between frames, so what the
+// last frame used can be released here.
+void GameLayer::applyQuality() {
+  if (mSettings->quality != mQuality) {
+    mQuality = mSettings->quality;
+    mRenderQuality = renderQuality(mQuality);
+    spdlog::info("Quality: {}", qualityName(mQuality));
+  }
+  if (ShadowMap* shadowMap = mScene->getShadowMap()) {
+    shadowMap->setTileSize(mRenderQuality.shadowTileSize);
+  }
+  if (mRenderQuality.resolutionScale >= 1.0f) {
+    mSceneTargetOutline.reset();
+    mSceneTarget.reset();
+    return;
+  }
+  const vk::Extent2D extent = scaledExtent(mContext->getSwapchain()->getExtent(), mRenderQuality.resolutionScale);
+  if (!mSceneTarget || mSceneTarget->getExtent() != extent) {
+    mSceneTargetOutline.reset();
+    mSceneTarget = std::make_unique<SceneTarget>(mContext, extent);
+    mSceneTargetOutline = std::make_unique<EdgeDetect>(mContext, mSceneTarget->getDepth(), kOutlineColour, false);
+  }
+}
+
 void GameLayer::render(const rhi::Frame& frame) {
-  mTerrain->setTessellationFactor(mSettings->tessellationFactor);
+  mTerrain->setTessellationFactor(mSettings->tessellationFactor * mRenderQuality.tessellationScale);
 
   rhi::Swapchain* swapchain = mContext->getSwapchain();
-  const vk::Extent2D extent = swapchain->getExtent();
   const vk::CommandBuffer cmd = frame.commandBuffer;
+  // The window's image and depth buffer, or the smaller target of the Fast quality.
+  vk::Extent2D extent = swapchain->getExtent();
+  vk::ImageView colourView = swapchain->getImageView(frame.imageIndex);
+  rhi::Image* depthBuffer = mDepthBuffer.get();
+  vk::ImageMemoryBarrier2 colourBarrier;
+  if (mSceneTarget) {
+    extent = mSceneTarget->getExtent();
+    colourView = mSceneTarget->getColour()->getImageView();
+    depthBuffer = mSceneTarget->getDepth().get();
+    colourBarrier = mSceneTarget->getColour()->transition(rhi::kColorAttachmentState);
+  } else {
+    colourBarrier = swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState);
+  }
 
   const vk::ImageMemoryBarrier2 barriers[2] = {
-      swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState),
-      mDepthBuffer->transition(rhi::kDepthAttachmentState),
+      colourBarrier,
+      depthBuffer->transition(rhi::kDepthAttachmentState),
   };
   cmd.pipelineBarrier2({.imageMemoryBarrierCount = 2, .pImageMemoryBarriers = barriers});
 
@@ -172,12 +215,12 @@ void GameLayer::render(const rhi::Frame& frame) {
   const vk::Viewport viewport{0.0f, 0.0f, float(extent.width), float(extent.height), 0.0f, 1.0f};
   cmd.setViewport(0, 1, &viewport);
 
-  const vk::RenderingAttachmentInfo colour{.imageView = swapchain->getImageView(frame.imageIndex),
+  const vk::RenderingAttachmentInfo colour{.imageView = colourView,
                                            .imageLayout = vk::ImageLayout::eColorAttachmentOptimal,
                                            .loadOp = vk::AttachmentLoadOp::eClear,
                                            .storeOp = vk::AttachmentStoreOp::eStore,
                                            .clearValue = {.color = kSkyColour}};
-  const vk::RenderingAttachmentInfo depth{.imageView = mDepthBuffer->getImageView(),
+  const vk::RenderingAttachmentInfo depth{.imageView = depthBuffer->getImageView(),
                                           .imageLayout = vk::ImageLayout::eDepthAttachmentOptimal,
                                           .loadOp = vk::AttachmentLoadOp::eClear,
                                           .storeOp = vk::AttachmentStoreOp::eStore,
@@ -195,10 +238,18 @@ void GameLayer::render(const rhi::Frame& frame) {
 }
 
 void GameLayer::renderPostPass(const rhi::Frame& frame) {
-  if (mEdgeDetect && mScene->getCamera() != nullptr) {
+  EdgeDetect* outline = mSceneTarget ? mSceneTargetOutline.get() : mEdgeDetect.get();
+  if (outline != nullptr && mScene->getCamera() != nullptr) {
     const CameraUniform camera = mScene->getCamera()->getCameraUniform();
-    mEdgeDetect->setThreshold(mSettings->edgeThreshold);
-    mEdgeDetect->setPlanes(camera.near, camera.far);
-    mEdgeDetect->render(frame);
+    outline->setThreshold(mSettings->edgeThreshold);
+    outline->setPlanes(camera.near, camera.far);
+    if (mSceneTarget) {
+      outline->render(frame, *mSceneTarget->getColour());
+    } else {
+      outline->render(frame);
+    }
+  }
+  if (mSceneTarget) {
+    mSceneTarget->presentInto(frame);
   }
 }

@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "app/ILayer.hpp"
+#include "base/Settings.hpp"
+#include "scene/RenderQuality.hpp"
 
 namespace ovra {
 class Scene;
-struct Settings;
+class SceneTarget;
 class Terrain;
 class Physics;
 class TerrainPhysics;
@@ -46,6 +48,10 @@ public:
 
 private:
   void createDepthBuffer(vk::Extent2D extent);
+  /// Follows the player's quality choice: the shadow tiles, and the
+  /// reduced-resolution target of the 3D passes (also when the window's size
+  /// changes under it).
+  void applyQuality();
 
   ovra::Scene* mScene = nullptr;
   ovra::Settings* mSettings = nullptr;
@@ -59,4 +65,9 @@ private:
   Checkpoints* mCheckpoints = nullptr; ///< lives in the scene's object list
   std::unique_ptr<GamepadDrive> mGamepads;
   std::unique_ptr<GameSound> mSound;
+  ovra::Quality mQuality = ovra::Quality::Full;
+  ovra::RenderQuality mRenderQuality = ovra::renderQuality(ovra::Quality::Full);
+  /// Only below the window's resolution: the target and its outline pass.
+  std::unique_ptr<ovra::SceneTarget> mSceneTarget;
+  std::unique_ptr<EdgeDetect> mSceneTargetOutline;
 };

@@ -104,19 +104,28 @@ void EdgeDetect::writeDescriptor() {
 }
 
 void EdgeDetect::render(const rhi::Frame& frame) {
-  const vk::CommandBuffer cmd = frame.commandBuffer;
   rhi::Swapchain* swapchain = mContext->getSwapchain();
-  const vk::Extent2D extent = swapchain->getExtent();
+  const vk::ImageMemoryBarrier2 target = swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState);
+  record(frame, target, swapchain->getImageView(frame.imageIndex), swapchain->getExtent());
+}
 
+void EdgeDetect::render(const rhi::Frame& frame, rhi::Image& target) {
+  const vk::ImageMemoryBarrier2 barrier = target.transition(rhi::kColorAttachmentState);
+  record(frame, barrier, target.getImageView(), target.getExtent());
+}
+
+void EdgeDetect::record(const rhi::Frame& frame, const vk::ImageMemoryBarrier2& targetBarrier, vk::ImageView target,
+                        vk::Extent2D extent) {
+  const vk::CommandBuffer cmd = frame.commandBuffer;
   rhi::recordBarrier(cmd, mDepthImage->transition(rhi::kDepthReadState));
-  rhi::recordBarrier(cmd, swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState));
+  rhi::recordBarrier(cmd, targetBarrier);
 
   const vk::Rect2D area{{0, 0}, extent};
   cmd.setScissor(0, 1, &area);
   const vk::Viewport viewport{0.0f, 0.0f, float(extent.width), float(extent.height), 0.0f, 1.0f};
   cmd.setViewport(0, 1, &viewport);
 
-  const vk::RenderingAttachmentInfo colour{.imageView = swapchain->getImageView(frame.imageIndex),
+  const vk::RenderingAttachmentInfo colour{.imageView = target,
                                            .imageLayout = vk::ImageLayout::eColorAttachmentOptimal,
                                            .loadOp = vk::AttachmentLoadOp::eLoad,
                                            .storeOp = vk::AttachmentStoreOp::eStore};

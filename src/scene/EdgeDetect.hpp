@@ -52,10 +52,15 @@ public:
   /// Records the pass: outside any rendering scope, after the main pass. The
   /// depth image must be in DEPTH_ATTACHMENT_OPTIMAL and is left there again.
   void render(const ovra::rhi::Frame& frame);
+  /// The same into `target`, a colour image of the swapchain's format and the
+  /// depth image's size (the reduced-resolution scene of the Fast quality).
+  void render(const ovra::rhi::Frame& frame, ovra::rhi::Image& target);
 
 private:
   void createResources();
   void writeDescriptor();
+  void record(const ovra::rhi::Frame& frame, const vk::ImageMemoryBarrier2& targetBarrier, vk::ImageView target,
+              vk::Extent2D extent);
 
   std::shared_ptr<ovra::rhi::VulkanContext> mContext;
   std::shared_ptr<ovra::rhi::Image> mDepthImage;

@@ -193,11 +193,14 @@ void ShadowMap::createTerrainShadowPipeline(const std::shared_ptr<rhi::Descripto
           .build(mVulkanContext->getDevice());
 }
 
+void ShadowMap::setTileSize(uint32_t texels) { mTileSize = std::clamp(texels, 1u, kShadowTileSize); }
+
 void ShadowMap::update(const CameraUniform& camera, const DirectionalLightUniform& light) {
   mLightMatrices = fitShadowCascades(camera, glm::vec3(light.direction));
   LightSpaceUniform block;
   block.lightMatrices = mLightMatrices;
-  block.splits = glm::vec4(kShadowSplits[0], kShadowSplits[1], kShadowSplits[2], 0.0f);
+  const float tileShare = mTileSize == kShadowTileSize ? 0.0f : float(mTileSize) / float(kShadowTileSize);
+  block.splits = glm::vec4(kShadowSplits[0], kShadowSplits[1], kShadowSplits[2], tileShare);
   mLightSpaceBuffer->setData(&block, sizeof(block), 0);
 }
 
@@ -210,17 +213,19 @@ void ShadowMap::render(const rhi::Frame& frame, const Scene& scene) {
                                           .loadOp = vk::AttachmentLoadOp::eClear,
                                           .storeOp = vk::AttachmentStoreOp::eStore,
                                           .clearValue = {.depthStencil = {1.0f, 0}}};
-  cmd.beginRendering({.renderArea = {{0, 0}, kExtent}, .layerCount = 1, .pDepthAttachment = &depth});
+  // Only the corner of the image the cascades draw into is cleared and drawn;
+  // the lookup never reads outside it.
+  const vk::Extent2D used{mTileSize * kShadowCascadeCount, mTileSize};
+  cmd.beginRendering({.renderArea = {{0, 0}, used}, .layerCount = 1, .pDepthAttachment = &depth});
 
   const Terrain* terrain = scene.getTerrain();
   const bool drawTerrain = terrain != nullptr && mTerrainShadowPipeline && terrain->getVertexBuffer() &&
                            terrain->getIndexBuffer();
   for (uint32_t cascade = 0; cascade < kShadowCascadeCount; ++cascade) {
-    const float x = static_cast<float>(kShadowTileSize * cascade);
-    const vk::Viewport viewport{x, 0.0f, float(kShadowTileSize), float(kShadowTileSize), 0.0f, 1.0f};
+    const float x = static_cast<float>(mTileSize * cascade);
+    const vk::Viewport viewport{x, 0.0f, float(mTileSize), float(mTileSize), 0.0f, 1.0f};
     cmd.setViewport(0, 1, &viewport);
-    const vk::Rect2D scissor{{static_cast<int32_t>(kShadowTileSize * cascade), 0},
-                             {kShadowTileSize, kShadowTileSize}};
+    const vk::Rect2D scissor{{static_cast<int32_t>(mTileSize * cascade), 0}, {mTileSize, mTileSize}};
     cmd.setScissor(0, 1, &scissor);
 
     if (drawTerrain) {
@@ -229,7 +234,9 @@ void ShadowMap::render(const rhi::Frame& frame, const Scene& scene) {
       const vk::DeviceSize offset = 0;
       cmd.bindVertexBuffers(0, 1, &terrain->getVertexBuffer()->getHandle(), &offset);
       cmd.bindIndexBuffer(terrain->getIndexBuffer()->getHandle(), 0, vk::IndexType::eUint32);
-      cmd.drawIndexed(terrain->getIndexCount(), 1, 0, 0, 0);
+      // The first instance names the cascade to the control stage, which culls
+      // the patches against that cascade's light box.
+      cmd.drawIndexed(terrain->getIndexCount(), 1, 0, 0, cascade);
     }
     for (const auto& object : scene.getObjects()) {
       object->renderShadow(frame, *mObjectShadowPipeline, mLightMatrices[cascade]);

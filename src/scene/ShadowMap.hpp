@@ -33,6 +33,8 @@ inline constexpr uint32_t kShadowTileSize = 2048;
 inline constexpr std::array<float, kShadowCascadeCount> kShadowSplits{20.0f, 70.0f, 250.0f};
 
 /// The light-space block of the scene descriptor (binding 4, 208 bytes).
+/// `splits` holds the far distance of each cascade and, in w, the share of
+/// each tile's side that the pass draws into: 0 for all of it.
 struct LightSpaceUniform {
   std::array<glm::mat4, kShadowCascadeCount> lightMatrices{glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f)};
   glm::vec4 splits{0.0f};
@@ -60,6 +62,12 @@ public:
   /// Records the shadow pass: every cascade, terrain first, then the objects.
   void render(const rhi::Frame& frame, const Scene& scene);
 
+  /// The side of each cascade's tile: kShadowTileSize by default, filling the
+  /// image; less for a cheaper pass with coarser shadows, the tiles then side
+  /// by side in the image's top-left corner. Takes effect at the next update.
+  void setTileSize(uint32_t texels);
+  uint32_t getTileSize() const { return mTileSize; }
+
   const std::shared_ptr<rhi::Image>& getDepthImage() const { return mDepthImage; }
   vk::Sampler getSampler() const;
   const std::shared_ptr<rhi::Buffer>& getLightSpaceBuffer() const { return mLightSpaceBuffer; }
@@ -78,6 +86,7 @@ private:
   std::shared_ptr<rhi::Buffer> mLightSpaceBuffer;
   std::shared_ptr<rhi::Pipeline> mObjectShadowPipeline;
   std::shared_ptr<rhi::Pipeline> mTerrainShadowPipeline;
+  uint32_t mTileSize = kShadowTileSize;
 };
 
 } // namespace ovra

@@ -1,11 +1,17 @@
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "rhi/Buffer.hpp"
 #include "rhi/Image.hpp"
+#include "rhi/TextureFile.hpp"
 #include "scene/Geometry.hpp"
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
 #include "scene/ShadowMap.hpp"
+#include "scene/Terrain.hpp"
 #include "support/GpuTest.hpp"
 
 namespace ovra {
@@ -16,7 +22,64 @@ public:
   using GameObject::GameObject;
 };
 
-class ShadowMapTest : public test::GpuTest {};
+class ShadowMapTest : public test::GpuTest {
+protected:
+  /// Records one frame: the scene's update and its shadow pass.
+  static void shadowFrame(Scene& scene) {
+    auto frame = context().beginFrame();
+    ASSERT_TRUE(frame.has_value());
+    scene.update(0.016f, *frame);
+    scene.renderShadows(*frame);
+    rhi::Swapchain* swapchain = context().getSwapchain();
+    rhi::recordBarrier(frame->commandBuffer, swapchain->transitionImage(frame->imageIndex, rhi::kColorAttachmentState));
+    rhi::recordBarrier(frame->commandBuffer, swapchain->transitionImage(frame->imageIndex, rhi::kPresentState));
+    context().endFrame(*frame);
+  }
+};
+
+/// A camera that stays where it is put.
+class FixedCamera final : public ICamera {
+public:
+  FixedCamera(const glm::vec3& eye, const glm::vec3& centre) : ICamera(16.0f / 9.0f, 65.0f, 0.1f, 512.0f) {
+    mView = lookAt(eye, centre);
+    mProjection = vulkanPerspective(mFov, mAspect, mNear, mFar);
+    mEye = eye;
+  }
+  using ICamera::getCameraUniform;
+  CameraUniform getCameraUniform(float) override { return makeUniform(mView, mProjection, mEye); }
+  void onEvent(const SDL_Event&) override {}
+  void update(float) override {}
+  glm::vec3 getPosition() const override { return mEye; }
+
+private:
+  glm::mat4 mView{1.0f};
+  glm::mat4 mProjection{1.0f};
+  glm::vec3 mEye{0.0f};
+};
+
+/// Flat ground at height 0 with one block of the greatest height over
+/// [x0, x1] x [z0, z1] (world metres), as a 64 x 64 heightmap.
+rhi::TextureFile groundWithBlock(float x0, float x1, float z0, float z1) {
+  constexpr int kSize = 64;
+  auto* pixels = static_cast<uint16_t*>(std::malloc(sizeof(uint16_t) * kSize * kSize));
+  for (int row = 0; row < kSize; ++row) {
+    for (int column = 0; column < kSize; ++column) {
+      const float x = -kWorldHalfExtent + kWorldExtent * float(column) / float(kSize - 1);
+      const float z = -kWorldHalfExtent + kWorldExtent * float(row) / float(kSize - 1);
+      const bool block = x >= x0 && x <= x1 && z >= z0 && z <= z1;
+      pixels[row * kSize + column] = block ? 65535 : 0;
+    }
+  }
+  rhi::TextureFile file;
+  file.pixels.reset(pixels);
+  file.width = kSize;
+  file.height = kSize;
+  file.channels = 1;
+  file.pixelChannels = 1;
+  file.bitsPerChannel = 16;
+  file.name = "heightmap";
+  return file;
+}
 
 // Two frames of the shadow pass without a terrain: the first from an
 // undefined image, the second from the read-only layout the first left,
@@ -55,6 +118,55 @@ TEST_F(ShadowMapTest, PassRunsFrameAfterFrameAndPublishesTheSplits) {
   EXPECT_EQ(block.splits, glm::vec4(20.0f, 70.0f, 250.0f, 0.0f));
   EXPECT_EQ(block.lightMatrices[1], shadowMap->getLightMatrices()[1]);
   EXPECT_NE(block.lightMatrices[0], glm::mat4(1.0f));
+}
+
+// A hill behind the camera, between it and the sun, shades the ground in
+// front of it. The hill is outside the camera's view, but inside the light
+// boxes of the cascades that cover that ground, so its patches must reach the
+// shadow map; ground beside the hill's shadow stays lit.
+TEST_F(ShadowMapTest, HillOutsideTheViewCastsItsShadowIntoIt) {
+  Scene scene(sEnvironment->context);
+  ShadowMap* shadowMap = scene.getShadowMap();
+  ASSERT_NE(shadowMap, nullptr);
+  Terrain terrain(sEnvironment->context, scene.getDescriptor(), nullptr, groundWithBlock(-25.0f, 25.0f, -115.0f, -90.0f));
+  scene.setTerrain(&terrain);
+  terrain.setTessellationFactor(1.0f);
+  shadowMap->createTerrainShadowPipeline(terrain.getDescriptor());
+  // The sun low in the south (towards -z), shining north over the hill; the
+  // camera north of the hill looks north and down, the hill behind its back.
+  scene.setSunAngles(0.0f, 25.0f);
+  scene.setCamera(std::make_unique<FixedCamera>(glm::vec3(0.0f, 15.0f, -70.0f), glm::vec3(0.0f, 0.0f, -30.0f)));
+  shadowFrame(scene);
+
+  const CameraUniform camera = scene.getCamera()->getCameraUniform();
+  const std::vector<uint8_t> bytes =
+      readImage(*shadowMap->getDepthImage(), rhi::kDepthReadState, 0, sizeof(float));
+  const vk::Extent2D extent = shadowMap->getDepthImage()->getExtent();
+  // The stored depth where a ground point falls in its cascade, and the
+  // point's own depth there.
+  auto depths = [&](const glm::vec3& ground) {
+    const glm::vec4 view = camera.view * glm::vec4(ground, 1.0f);
+    EXPECT_LT(view.z, 0.0f) << "the point must be in front of the camera";
+    const float viewDepth = -view.z;
+    uint32_t cascade = 0;
+    while (cascade + 1 < kShadowCascadeCount && viewDepth >= kShadowSplits[cascade]) {
+      ++cascade;
+    }
+    const glm::vec4 clip = shadowMap->getLightMatrices()[cascade] * glm::vec4(ground, 1.0f);
+    const glm::vec2 uv = glm::vec2(clip) / clip.w * 0.5f + 0.5f;
+    const uint32_t column = cascade * kShadowTileSize + uint32_t(uv.x * float(kShadowTileSize));
+    const uint32_t row = uint32_t(uv.y * float(kShadowTileSize));
+    float stored = 0.0f;
+    std::memcpy(&stored, bytes.data() + (size_t(row) * extent.width + column) * sizeof(float), sizeof(float));
+    return std::pair{stored, clip.z / clip.w};
+  };
+
+  for (const glm::vec3 ground : {glm::vec3(0.0f, 0.0f, -40.0f), glm::vec3(0.0f, 0.0f, -10.0f)}) {
+    const auto [stored, own] = depths(ground);
+    EXPECT_LT(stored, own - 0.02f) << "no caster stored before the ground at z = " << ground.z;
+  }
+  const auto [stored, own] = depths(glm::vec3(45.0f, 0.0f, -10.0f));
+  EXPECT_NEAR(stored, own, 0.01f) << "the ground beside the shadow is shadowed";
 }
 
 } // namespace

@@ -3,23 +3,19 @@
 // (binding 4), as ShadowMap fills them.
 //
 // The three cascades lie side by side in one image, 2048 texels each (the
-// shadow map's kShadowCascadeCount and kShadowTileSize). The cascade is chosen
-// by view distance against the split distances; the position is pushed out
+// shadow map's kShadowCascadeCount and kShadowTileSize), or in smaller tiles
+// in its top-left corner when the pass draws less (shadowTileShare). The
+// cascade is chosen by view distance against the split distances; the
+// position is pushed out
 // along the normal by about a texel of that cascade (no acne on slopes facing
-// away from the sun's grazing light) and compared at four points half a texel
-// apart, each itself a 2 x 2 filtered comparison.
+// away from the sun's grazing light) and compared at up to four points half a
+// texel apart, each itself a 2 x 2 filtered comparison.
 #ifndef SHADOW_GLSL
 #define SHADOW_GLSL
 
 layout(set = 0, binding = 3) uniform sampler2DShadow shadowMap;
 
-layout(set = 0, binding = 4) uniform LightSpace {
-    mat4 lightMatrices[3];
-    vec4 splits; // far distance of each cascade
-} lightSpace;
-
-const float kShadowCascades = 3.0;
-const float kShadowTile = 2048.0;
+#include "include/light_space.glsl"
 
 // Returns 1 for lit, 0 for shadowed.
 float sunShadow(vec3 worldPosition, vec3 normal, float viewDepth) {
@@ -27,8 +23,10 @@ float sunShadow(vec3 worldPosition, vec3 normal, float viewDepth) {
     if (viewDepth >= lightSpace.splits.z) {
         return 1.0;
     }
+    float share = shadowTileShare();
+    float tileTexels = kShadowTile * share;
     mat4 m = lightSpace.lightMatrices[cascade];
-    float texelWorld = 2.0 / (length(vec3(m[0][0], m[1][0], m[2][0])) * kShadowTile);
+    float texelWorld = 2.0 / (length(vec3(m[0][0], m[1][0], m[2][0])) * tileTexels);
     vec4 clip = m * vec4(worldPosition + normal * (1.5 * texelWorld), 1.0);
     vec3 ndc = clip.xyz / clip.w;
     vec2 uv = ndc.xy * 0.5 + 0.5;
@@ -36,14 +34,21 @@ float sunShadow(vec3 worldPosition, vec3 normal, float viewDepth) {
         return 1.0;
     }
     // Keep the filter taps inside this cascade's tile.
-    float halfTexel = 1.0 / kShadowTile;
-    uv = clamp(uv, vec2(halfTexel), vec2(1.0 - halfTexel));
+    float margin = 1.0 / tileTexels;
+    uv = clamp(uv, vec2(margin), vec2(1.0 - margin));
     vec2 texel = vec2(1.0 / (kShadowTile * kShadowCascades), 1.0 / kShadowTile);
-    vec2 base = vec2((float(cascade) + uv.x) / kShadowCascades, uv.y);
-    float lit = texture(shadowMap, vec3(base + vec2(-0.5, -0.5) * texel, ndc.z))
-              + texture(shadowMap, vec3(base + vec2(0.5, -0.5) * texel, ndc.z))
-              + texture(shadowMap, vec3(base + vec2(-0.5, 0.5) * texel, ndc.z))
-              + texture(shadowMap, vec3(base + vec2(0.5, 0.5) * texel, ndc.z));
+    vec2 base = vec2((float(cascade) + uv.x) / kShadowCascades, uv.y) * share;
+    // Two opposite taps first: between them they compare seven of the nine
+    // texels the four would. Where both are wholly lit or wholly shadowed,
+    // as over most of the picture, the other two would agree.
+    float lit = textureLod(shadowMap, vec3(base + vec2(-0.5, -0.5) * texel, ndc.z), 0.0)
+              + textureLod(shadowMap, vec3(base + vec2(0.5, 0.5) * texel, ndc.z), 0.0);
+    if (lit == 0.0 || lit == 2.0) {
+        lit *= 2.0;
+    } else {
+        lit += textureLod(shadowMap, vec3(base + vec2(0.5, -0.5) * texel, ndc.z), 0.0)
+             + textureLod(shadowMap, vec3(base + vec2(-0.5, 0.5) * texel, ndc.z), 0.0);
+    }
     // Fade out towards the end of the last cascade instead of a hard line.
     float fade = smoothstep(0.85 * lightSpace.splits.z, lightSpace.splits.z, viewDepth);
     return mix(lit * 0.25, 1.0, fade);

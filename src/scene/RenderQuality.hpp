@@ -1,0 +1,23 @@
+#pragma once
+// What each quality choice asks of the renderer. "Full" is the game as
+// designed: the 3D passes at the window's resolution, the full shadow tiles
+// and the terrain detail the options window sets. "Fast" is for machines that
+// rasterize on the CPU, where the cost follows the number of pixels shaded:
+// the 3D passes at half the window's size (scaled up under a full-resolution
+// UI), shadow tiles of a quarter of the texels and half the terrain detail.
+
+#include <cstdint>
+
+#include "base/Settings.hpp"
+
+namespace ovra {
+
+struct RenderQuality {
+  float resolutionScale = 1.0f;    ///< of the window's size, for the 3D passes
+  uint32_t shadowTileSize = 2048;  ///< texels per side of each cascade's tile
+  float tessellationScale = 1.0f;  ///< times the options window's factor
+};
+
+RenderQuality renderQuality(Quality quality);
+
+} // namespace ovra

@@ -1,0 +1,103 @@
+"""The picture's quality choice under the validation layer: the Fast quality
+read from "imgui.ini" at start still draws the game's picture, and switching
+in the options window while playing rebuilds what it must, and is kept."""
+
+import time
+import unittest
+
+from tarvik.harness import BUILD_DIR, DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.images import box_colour, rgb_pixels
+
+SHOTS = BUILD_DIR / "screenshots" / "quality"
+SKY = (26, 38, 51)  # the clear colour (0.1, 0.15, 0.2) as 8-bit
+SETTINGS = "[TarvikDash][Settings]\nQuality={}\n"
+
+# The options window's Quality combo on first use (the scratch directory
+# starts without a saved layout) and the entries of its open list.
+QUALITY_COMBO = ("120", "647")
+QUALITY_ENTRIES = {"Full": ("60", "674"), "Fast": ("60", "694")}
+# The orbit camera keeps the car in the middle of the picture.
+CAR_BOX = (555, 315, 170, 85)
+
+
+def paint(p):
+    """The car's orange paint, lit or in shadow."""
+    return p[0] > 30 and p[0] > 1.4 * p[1] and p[0] > 2 * p[2]
+
+
+def share(path, box, test):
+    found = rgb_pixels(path, box)
+    return sum(1 for p in found if test(p)) / max(len(found), 1)
+
+
+def settle(game, seconds=4):
+    """Lets the car fall onto the ground and come to rest."""
+    game.wait_for_log("never printed", timeout=seconds)
+
+
+class QualityTest(DisplayTestCase):
+    def wait_for(self, game, name, expected, timeout=180):
+        path = SHOTS / name
+        deadline = time.monotonic() + timeout
+        while True:
+            game.screenshot(path)
+            if expected(path):
+                return path
+            if time.monotonic() > deadline or game.process.poll() is not None:
+                self.fail(f"{name}: not seen within {timeout} s (last screenshot kept)\n{game.read_output()}")
+            time.sleep(0.3)
+
+    def test_fast_from_the_settings_file(self):
+        workdir = scratch_assets(replace={"imgui.ini": SETTINGS.format("Fast").encode()})
+        try:
+            with Game(self.display, workdir=workdir) as game:
+                game.wait_for_window()
+                self.assertTrue(game.wait_for_log("Quality: Fast"), game.read_output())
+                game.wait_until_drawn()
+                settle(game)
+                shot = game.screenshot(SHOTS / "fast.png")
+                status = game.quit()
+        finally:
+            remove_tree(workdir)
+        self.assertEqual(status, 0, game.output)
+        self.assertEqual(game.validation_messages(), [])
+        # Still the game's picture: the ground below the sky, the white car.
+        for colour in (box_colour(shot, (0, row, 1280, 1)) for row in (500, 600, 700)):
+            self.assertGreater(max(abs(a - b) for a, b in zip(colour, SKY)), 20, f"sky colour at the bottom: {colour}")
+        self.assertGreater(share(shot, CAR_BOX, paint), 0.2, "no car in the middle")
+
+
+    def choose(self, game, quality):
+        """Picks `quality` in the open options window; the pointer has to rest
+        on an item before a click counts."""
+        for target in (QUALITY_COMBO, QUALITY_ENTRIES[quality]):
+            game.xdotool("mousemove", "--window", game.window, *target)
+            game.wait_for_log("never printed", timeout=2)
+            game.xdotool("click", "1")
+            game.wait_for_log("never printed", timeout=2)
+
+    def test_switching_while_playing(self):
+        workdir = scratch_assets()
+        try:
+            with Game(self.display, workdir=workdir) as game:
+                game.wait_for_window()
+                game.wait_until_drawn()
+                game.key("i", "o")
+                self.choose(game, "Fast")
+                self.assertTrue(game.wait_for_log("Quality: Fast"), game.read_output())
+                fast = self.wait_for(game, "switched-fast.png", lambda path: share(path, CAR_BOX, paint) > 0.2)
+                self.choose(game, "Full")
+                self.assertTrue(game.wait_for_log("Quality: Full"), game.read_output())
+                self.wait_for(game, "switched-full.png", lambda path: share(path, CAR_BOX, paint) > 0.2)
+                status = game.quit()
+            kept = (workdir / "imgui.ini").read_text()
+        finally:
+            remove_tree(workdir)
+        self.assertEqual(status, 0, game.output)
+        self.assertEqual(game.validation_messages(), [])
+        self.assertIn("[TarvikDash][Settings]\nQuality=Full\n", kept)
+        self.assertTrue(fast.exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
