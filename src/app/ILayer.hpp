@@ -20,6 +20,9 @@ public:
   /// Records what is drawn over the finished main pass (the outlines).
   virtual void renderPostPass(const rhi::Frame& /*frame*/) {}
   virtual void renderImGui() {}
+  /// Draws what the player always sees with Dear ImGui (the race's lines),
+  /// whether the developer UI is shown or not.
+  virtual void renderOverlay() {}
 };
 
 } // namespace ovra

@@ -3,6 +3,11 @@
 
 #include <SDL3/SDL_events.h>
 
+/// R restarts the race, Backspace puts the car back on its wheels.
+inline constexpr SDL_Keycode kRestartKey = SDLK_R;
+inline constexpr SDL_Keycode kRecoverKey = SDLK_BACKSPACE;
+inline bool isRaceKey(SDL_Keycode key) { return key == kRestartKey || key == kRecoverKey; }
+
 struct DriveKeys {
   static constexpr float kSteerAngle = 0.785398f; ///< π/4, front wheels at full lock
   static constexpr float kWheelSpeed = 31.41593f; ///< 10π rad/s
@@ -16,6 +21,9 @@ struct DriveKeys {
   float steerAngle() const;
   /// +kWheelSpeed (forward) or −kWheelSpeed (back); back wins when both are held.
   float wheelSpeed() const;
+
+  /// Lets go of every key, as if all were released.
+  void release() { *this = DriveKeys{}; }
 
   bool keyUp = false;
   bool keyDown = false;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/ILayer.hpp"
+#include "game/Ghost.hpp"
 
 namespace ovra {
 class Scene;
@@ -18,8 +19,14 @@ class Image;
 class VulkanContext;
 } // namespace rhi
 } // namespace ovra
+class Checkpoints;
 class EdgeDetect;
+class Exhaust;
+class GhostCar;
+class RecordsFile;
+class Timer;
 class Vehicle;
+struct RaceFinish;
 
 class GameLayer final : public ovra::ILayer {
 public:
@@ -30,11 +37,25 @@ public:
   void fixedUpdate(float dt) override;
   void render(const ovra::rhi::Frame& frame) override;
   void renderPostPass(const ovra::rhi::Frame& frame) override;
+  void renderOverlay() override;
+
+  /// R: the race from the start in any state. The car falls at the spawn
+  /// point as at start, the checkpoints and the clock start over (the clock
+  /// waits for the next key press), the exhaust is cleared.
+  void restartRace();
+  /// Backspace: the car upright and at rest above the last collected
+  /// checkpoint (the spawn point before the first), facing the next one. The
+  /// clock runs on.
+  void recoverCar();
 
   ovra::Terrain* getTerrain() const { return mTerrain.get(); }
   const std::shared_ptr<ovra::Physics>& getPhysics() const { return mPhysics; }
 
 private:
+  void onRaceFinished(const RaceFinish& finish);
+  /// The best run's ghost at the clock's time, when it is to be shown.
+  const GhostFrame* ghostPose();
+
   ovra::Scene* mScene = nullptr;
   ovra::Settings* mSettings = nullptr;
   std::shared_ptr<ovra::rhi::VulkanContext> mContext;
@@ -43,5 +64,15 @@ private:
   std::unique_ptr<EdgeDetect> mEdgeDetect;
   std::shared_ptr<ovra::Physics> mPhysics;
   std::shared_ptr<ovra::TerrainPhysics> mTerrainPhysics;
-  Vehicle* mVehicle = nullptr; ///< lives in the scene's object list
+  // The game objects live in the scene's object list.
+  Vehicle* mVehicle = nullptr;
+  Exhaust* mExhaust = nullptr;
+  Checkpoints* mCheckpoints = nullptr;
+  Timer* mTimer = nullptr;
+
+  std::unique_ptr<RecordsFile> mRecords;
+  GhostTrack mRun;                      ///< this run so far, taken at every fixed step
+  std::unique_ptr<GhostCar> mGhostCar;
+  GhostFrame mGhostPose;                ///< where the ghost is drawn this frame
+  bool mFinishWasBest = false;          ///< the finish panel's "New best time!"
 };
