@@ -148,6 +148,9 @@ void GameLayer::fixedUpdate(float dt) {
 
 void GameLayer::restartRace() {
   if (mVehicle != nullptr) {
+    // A key held through the restart neither drives nor starts the clock:
+    // both wait for the next press.
+    mVehicle->releaseKeys();
     mVehicle->place(kSpawnPoint, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   }
   if (mExhaust != nullptr) {

@@ -163,7 +163,7 @@ void Timer::createWireframePipeline() {
 void Timer::onEvent(const SDL_Event& event) {
   // Any key starts the clock but the race keys themselves: R waits for the
   // next key press, and recovering the car is no start either.
-  if (event.type == SDL_EVENT_KEY_DOWN && !isRaceKey(event.key.key)) {
+  if (event.type == SDL_EVENT_KEY_DOWN && !isRaceKey(event.key.key) && !(mFreshKeyOnly && event.key.repeat)) {
     mRace.start(raceClockNow());
   }
 }

@@ -78,8 +78,12 @@ public:
 
   Race& getRace() { return mRace; }
   const Race& getRace() const { return mRace; }
-  /// The clock back to 00:00:00, waiting for the next key press.
-  void restart() { mRace.restart(); }
+  /// The clock back to 00:00:00, waiting for the next key press (a key held
+  /// through the restart, repeating, does not count).
+  void restart() {
+    mRace.restart();
+    mFreshKeyOnly = true;
+  }
   /// Called once when the last checkpoint stops the clock.
   std::function<void(const RaceFinish&)> mOnFinish;
 
@@ -97,6 +101,7 @@ private:
   std::shared_ptr<ovra::rhi::Pipeline> mWireframePipeline;
   std::unique_ptr<ovra::Geometry> mQuads;
   Race mRace;
+  bool mFreshKeyOnly = false; ///< after a restart: repeated key-downs do not start the clock
 };
 
 /// Nanoseconds of the monotonic clock the race is timed with.

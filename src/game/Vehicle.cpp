@@ -127,7 +127,6 @@ void Vehicle::update(float /*dt*/, const rhi::Frame& /*frame*/) {
 }
 
 void Vehicle::place(glm::vec3 position, const glm::quat& rotation) {
-  mKeys.release();
   if (mVehiclePhysics) {
     mVehiclePhysics->place(position, rotation);
     mVehiclePhysics->readChassisTransform(mTransform.position, mTransform.rotation);

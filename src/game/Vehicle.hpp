@@ -54,9 +54,10 @@ public:
                     const glm::mat4& lightViewProjection) override;
   void collectDebugDraws(std::vector<ovra::DebugDraw>& draws) override;
 
-  /// Puts the car at rest at a chassis pose and lets go of the keys held, so
-  /// that driving on needs a fresh key press.
+  /// Puts the car at rest at a chassis pose.
   void place(glm::vec3 position, const glm::quat& rotation);
+  /// Forgets the keys held, so that driving on needs a fresh key press.
+  void releaseKeys() { mKeys.release(); }
 
   /// The chassis centre while the car has physics (the origin if the chassis
   /// body could not be made), else the transform's position.
