@@ -70,6 +70,23 @@ class CameraReader:
         self.pixels.close()
 
 
+def drive_off(game, camera, start, metres=3.0, timeout=60):
+    """Holds Up until the car is `metres` from `start` (a loaded machine may
+    draw only a few frames a second); returns where it got to."""
+    game.key_down("Up")
+    try:
+        deadline = time.monotonic() + timeout
+        where = start
+        while time.monotonic() < deadline:
+            where = camera.read() or where
+            if math.dist(start, where) > metres:
+                break
+            time.sleep(0.2)
+        return where
+    finally:
+        game.key_up("Up")
+
+
 class RestartTest(DisplayTestCase):
     def test_r_after_driving_shows_the_start_again(self):
         workdir = scratch_assets()
@@ -81,8 +98,7 @@ class RestartTest(DisplayTestCase):
                 camera = CameraReader(game)
                 try:
                     start = camera.settled()
-                    game.hold("Up", 3)
-                    driven = camera.read()
+                    driven = drive_off(game, camera, start)
                     running = game.screenshot(SHOT_DIR / "race-running.png")
                     game.key("r")
                     self.assertTrue(game.wait_for_log("Race restarted."), game.read_output())
@@ -99,7 +115,7 @@ class RestartTest(DisplayTestCase):
         self.assertEqual(status, 0, game.output)
         self.assertEqual(game.validation_messages(), [])
         self.assertNotIn("[error]", game.output)
-        self.assertGreater(math.dist(start, driven), 3.0, "the car drove off")
+        self.assertGreater(math.dist(start, driven), 3.0, "the car drove off")  # drive_off's target
         self.assertGreater(changed_share(before, running), 0.04, "the clock ran")
         # 00:00:00 again, and it waits for the next key press.
         self.assertLess(changed_share(before, after), 0.02)
