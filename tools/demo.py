@@ -15,10 +15,10 @@ from pathlib import Path
 from tarvik import harness, images, play
 from tarvik.harness import Display, Game, remove_tree, scratch_assets
 
-DRIVE_LIMIT = 300  # seconds of wall time
+DRIVE_LIMIT = 900  # seconds of wall time (a loaded 2-core machine may draw 2 frames a second)
 SHOT_EVERY = 15  # seconds
-ANIMATION_SECONDS = 16  # of the start of the drive
-ANIMATION_EVERY = 0.5  # seconds between its frames
+ANIMATION_FRAMES = 24  # from the start of the drive
+ANIMATION_EVERY = 0.5  # seconds between its frames, at least
 ANIMATION_SIZE = "400x225"
 # The demo's own working directory asks for the cheaper picture.
 SETTINGS = b"[TarvikDash][Settings]\nQuality=Fast\n"
@@ -26,7 +26,8 @@ FINISHED = re.compile(r"Finished in (\d\d:\d\d:\d\d)")
 
 
 class Animation(threading.Thread):
-    """Grabs small frames of the window in the background for a while."""
+    """Grabs small frames of the window in the background from the start of
+    the drive."""
 
     def __init__(self, game, folder):
         super().__init__(daemon=True)
@@ -36,8 +37,7 @@ class Animation(threading.Thread):
         self.stop = threading.Event()
 
     def run(self):
-        end = time.monotonic() + ANIMATION_SECONDS
-        while time.monotonic() < end and not self.stop.is_set():
+        while len(self.frames) < ANIMATION_FRAMES and not self.stop.is_set():
             started = time.monotonic()
             try:
                 png = images.screenshot(self.game.display.env(), self.game.window)
