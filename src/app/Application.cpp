@@ -181,6 +181,9 @@ void Application::recordFrame(const rhi::Frame& frame) {
 }
 
 void Application::drawHud() {
+  for (const auto& layer : mLayers) {
+    layer->renderOverlay();
+  }
   if (!mImGuiVisible) {
     return;
   }

@@ -24,6 +24,9 @@ public:
   /// sized from it follows. Called with the queue idle, before the frame is
   /// recorded.
   virtual void onSwapchainRecreated(vk::Extent2D /*extent*/) {}
+  /// Draws what the player always sees with Dear ImGui (the race's lines),
+  /// whether the developer UI is shown or not.
+  virtual void renderOverlay() {}
 };
 
 } // namespace ovra

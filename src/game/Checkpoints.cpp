@@ -1,5 +1,7 @@
 #include "game/Checkpoints.hpp"
 
+#include <algorithm>
+
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -245,4 +247,9 @@ void Checkpoints::collectDebugDraws(std::vector<DebugDraw>& draws) {
   }
   draws.push_back({beamMatrix(), mCylinder.get()});
   draws.push_back({starMatrix(), mStar.get()});
+}
+
+void Checkpoints::restart() {
+  mCollectedCount = 0;
+  std::fill(mSpinAngles.begin(), mSpinAngles.end(), 0.0f);
 }

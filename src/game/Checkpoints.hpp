@@ -66,6 +66,9 @@ public:
   void renderShadow(const ovra::rhi::Frame&, ovra::rhi::Pipeline&, const glm::mat4&) override {}
   void collectDebugDraws(std::vector<ovra::DebugDraw>& draws) override;
 
+  /// The course from its first checkpoint again, none collected.
+  void restart();
+
   uint64_t getCheckpointCount() const { return mCheckpoints.size(); }
   uint64_t getCollectedCount() const { return mCollectedCount; }
   const std::vector<Checkpoint>& getCheckpoints() const { return mCheckpoints; }

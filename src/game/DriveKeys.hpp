@@ -16,6 +16,10 @@ struct DriveInput {
 /// Keyboard and gamepad together: on each axis the input further from zero
 /// wins, the keyboard's on a tie, so neither device can hold the other back.
 DriveInput strongerInput(DriveInput keys, DriveInput pad);
+/// R restarts the race, Backspace puts the car back on its wheels.
+inline constexpr SDL_Keycode kRestartKey = SDLK_R;
+inline constexpr SDL_Keycode kRecoverKey = SDLK_BACKSPACE;
+inline bool isRaceKey(SDL_Keycode key) { return key == kRestartKey || key == kRecoverKey; }
 
 struct DriveKeys {
   static constexpr float kSteerAngle = 0.785398f; ///< π/4, front wheels at full lock
@@ -31,6 +35,9 @@ struct DriveKeys {
   /// +kWheelSpeed (forward) or −kWheelSpeed (back); back wins when both are held.
   float wheelSpeed() const;
   DriveInput input() const { return {steerAngle(), wheelSpeed()}; }
+
+  /// Lets go of every key, as if all were released.
+  void release() { *this = DriveKeys{}; }
 
   bool keyUp = false;
   bool keyDown = false;

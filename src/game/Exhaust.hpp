@@ -32,6 +32,8 @@ public:
   void renderShadow(const ovra::rhi::Frame& frame, ovra::rhi::Pipeline& shadowPipeline,
                     const glm::mat4& lightViewProjection) override;
 
+  /// No puffs left in the air.
+  void clear() { mParticles.clear(); }
   const ExhaustParticles& getParticles() const { return mParticles; }
 
 private:

@@ -72,3 +72,8 @@ std::size_t ExhaustParticles::instanceMatrices(std::array<glm::mat4, kPoolSize>&
 std::size_t ExhaustParticles::liveCount() const {
   return static_cast<std::size_t>(std::ranges::count_if(mParticles, [](const ExhaustParticle& p) { return p.life > 0.0f; }));
 }
+
+void ExhaustParticles::clear() {
+  mParticles = {};
+  mSpawnTimer = 0.0f;
+}

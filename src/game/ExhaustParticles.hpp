@@ -49,6 +49,10 @@ public:
   /// time into free slots. Without an emitter the spawn time is forgotten.
   void update(float dt, const std::optional<ExhaustEmitter>& emitter);
 
+  /// Every particle dead and no spawn time pending (the random sequence goes
+  /// on where it was).
+  void clear();
+
   /// translate(position) × scale(size) of every visible particle in pool
   /// order, written to the front of `matrices`; returns how many.
   std::size_t instanceMatrices(std::array<glm::mat4, kPoolSize>& matrices) const;

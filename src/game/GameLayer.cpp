@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <utility>
+#include <span>
 
 #include "app/Application.hpp"
 #include "base/Log.hpp"
 #include "base/Settings.hpp"
+#include "base/World.hpp"
 #include "game/Checkpoints.hpp"
+#include "game/DriveKeys.hpp"
+#include "game/GhostCar.hpp"
+#include "game/RaceHud.hpp"
+#include "game/Records.hpp"
 #include "scene/EdgeDetect.hpp"
 #include "game/Exhaust.hpp"
 #include "game/GameSound.hpp"
@@ -55,7 +61,7 @@ GameLayer::GameLayer() {
     return GameObjectInfo{.pipeline = {}, .geometry = {}, .name = name, .transform = {}};
   };
   mVehicle = mScene->addObject<Vehicle>(objectInfo("Vehicle"), mPhysics, mContext, mScene->getDescriptor());
-  mScene->addObject<Exhaust>(objectInfo("Exhaust"), mVehicle, mContext, mScene->getDescriptor());
+  mExhaust = mScene->addObject<Exhaust>(objectInfo("Exhaust"), mVehicle, mContext, mScene->getDescriptor());
   auto* trees = mScene->addObject<Trees>(objectInfo("Trees"), mPhysics, mContext, mScene->getDescriptor(),
                                          maps.propMap, maps.ground);
   trees->mViewFocusProvider = [car = mVehicle] { return car->getPosition(); };
@@ -64,10 +70,23 @@ GameLayer::GameLayer() {
   if (checkpoints != nullptr) {
     checkpoints->mVehiclePositionProvider = [car = mVehicle] { return car->getPosition(); };
   }
-  mScene->addObject<Timer>(objectInfo("Timer"), mContext, checkpoints);
   mCheckpoints = checkpoints;
+  mTimer = mScene->addObject<Timer>(objectInfo("Timer"), mContext, checkpoints);
   mGamepads = std::make_unique<GamepadDrive>();
   mSound = std::make_unique<GameSound>(*mSettings);
+
+  // The best run of this course, kept beside "imgui.ini".
+  const uint32_t course =
+      mCheckpoints != nullptr ? courseFingerprint(mCheckpoints->getCheckpoints()) : courseFingerprint({});
+  mRecords = std::make_unique<RecordsFile>(kRecordsFileName, course);
+  if (const auto& best = mRecords->load()) {
+    spdlog::info("Best time: {}", clockText(best->times.time));
+    mTimer->getRace().setBest(best->times);
+  }
+  mTimer->mOnFinish = [this](const RaceFinish& finish) { onRaceFinished(finish); };
+  if (mVehicle != nullptr) {
+    mGhostCar = std::make_unique<GhostCar>(mContext, mScene->getDescriptor(), *mVehicle);
+  }
 
   if (auto* orbit = dynamic_cast<OrbitCamera*>(mScene->getCamera())) {
     // Captures the car, not the layer: the camera lives in the scene, as the
@@ -111,6 +130,11 @@ void GameLayer::onSwapchainRecreated(vk::Extent2D extent) {
 GameLayer::~GameLayer() {
   mSound.reset();
   mGamepads.reset();
+  // The timer lives on in the scene; its finish must no longer reach here.
+  if (mTimer != nullptr) {
+    mTimer->mOnFinish = nullptr;
+  }
+  mGhostCar.reset();
   if (mScene != nullptr && mScene->getTerrain() == mTerrain.get()) {
     mScene->setTerrain(nullptr);
   }
@@ -134,12 +158,95 @@ void GameLayer::onEvent(const SDL_Event& event) {
     ++mSettings->revision;
     spdlog::info("Chase camera: {}", mSettings->chaseCamera ? "ON" : "OFF");
   }
+  if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat) {
+    if (event.key.key == kRestartKey) {
+      restartRace();
+    } else if (event.key.key == kRecoverKey) {
+      recoverCar();
+    }
+  }
   mScene->onEvent(event);
 }
 
 void GameLayer::fixedUpdate(float dt) {
   if (mPhysics) {
     mPhysics->update(dt);
+  }
+  // The ghost of this run: every step while the clock runs, stamped with it.
+  if (mTimer != nullptr && mVehicle != nullptr && mTimer->getRace().getState() == RaceState::Running) {
+    GhostFrame frame;
+    frame.time = mTimer->getRace().clockAt(raceClockNow());
+    if (const VehiclePhysics* physics = mVehicle->getVehiclePhysics()) {
+      physics->readChassisTransform(frame.parts[0].position, frame.parts[0].rotation);
+      for (unsigned i = 0; i < kWheelCount; ++i) {
+        physics->readWheelTransform(i, frame.parts[1 + i].position, frame.parts[1 + i].rotation);
+      }
+      mRun.add(frame);
+    }
+  }
+}
+
+void GameLayer::restartRace() {
+  if (mVehicle != nullptr) {
+    // A key held through the restart neither drives nor starts the clock:
+    // both wait for the next press.
+    mVehicle->releaseKeys();
+    mVehicle->place(kSpawnPoint, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  }
+  if (mExhaust != nullptr) {
+    mExhaust->clear();
+  }
+  if (mCheckpoints != nullptr) {
+    mCheckpoints->restart();
+  }
+  if (mTimer != nullptr) {
+    mTimer->restart();
+  }
+  mRun.clear();
+  mFinishWasBest = false;
+  spdlog::info("Race restarted.");
+}
+
+void GameLayer::recoverCar() {
+  if (mVehicle == nullptr) {
+    return;
+  }
+  const std::span<const Checkpoint> course =
+      mCheckpoints != nullptr ? std::span<const Checkpoint>(mCheckpoints->getCheckpoints()) : std::span<const Checkpoint>();
+  const uint64_t collected = mCheckpoints != nullptr ? mCheckpoints->getCollectedCount() : 0;
+  const CarPlacement placement = recoveryPlacement(course, collected, kSpawnPoint, mVehicle->getTransform().rotation);
+  mVehicle->place(placement.position, placement.rotation);
+  spdlog::info("Car recovered.");
+}
+
+void GameLayer::onRaceFinished(const RaceFinish& finish) {
+  spdlog::info("Finished in {}", clockText(finish.times.time));
+  RaceRecord run;
+  run.times = finish.times;
+  run.ghost = std::move(mRun);
+  mRun.clear();
+  mFinishWasBest = mRecords->offer(std::move(run));
+  if (mFinishWasBest) {
+    spdlog::info("New best time: {}", clockText(finish.times.time));
+  }
+}
+
+const GhostFrame* GameLayer::ghostPose() {
+  if (!mSettings->ghost || mGhostCar == nullptr || mTimer == nullptr ||
+      mTimer->getRace().getState() != RaceState::Running || !mRecords->getBest()) {
+    return nullptr;
+  }
+  const auto pose = mRecords->getBest()->ghost.at(mTimer->getRace().getElapsedSeconds());
+  if (!pose) {
+    return nullptr;
+  }
+  mGhostPose = *pose;
+  return &mGhostPose;
+}
+
+void GameLayer::renderOverlay() {
+  if (mTimer != nullptr) {
+    drawRaceHud(raceHudContent(mTimer->getRace(), raceClockNow(), mFinishWasBest));
   }
 }
 
@@ -150,7 +257,13 @@ void GameLayer::update(float /*dt*/) {
   mGamepads->update();
   mVehicle->setPadInput(mGamepads->input());
   // Start restarts the race and Back recovers the car, as R and Backspace do.
-  [[maybe_unused]] const PadPresses presses = mGamepads->takePresses();
+  const PadPresses presses = mGamepads->takePresses();
+  if (presses.restart) {
+    restartRace();
+  }
+  if (presses.recover) {
+    recoverCar();
+  }
   mSound->update(mVehicle, mCheckpoints);
 
   // The settings record is the truth (the options window edits it too); the
@@ -231,8 +344,18 @@ void GameLayer::render(const rhi::Frame& frame) {
                       .pColorAttachments = &colour,
                       .pDepthAttachment = &depth});
   mTerrain->draw(frame, DebugMode::Game);
+  const GhostFrame* ghost = ghostPose();
   for (const auto& object : mScene->getObjects()) {
+    // The see-through ghost goes after the solid world and before the
+    // heads-up clock, which is drawn over everything.
+    if (ghost != nullptr && object.get() == mTimer) {
+      mGhostCar->render(frame, *ghost);
+      ghost = nullptr;
+    }
     object->render(frame);
+  }
+  if (ghost != nullptr) {
+    mGhostCar->render(frame, *ghost);
   }
   cmd.endRendering();
 }

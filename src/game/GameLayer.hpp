@@ -8,6 +8,7 @@
 #include "app/ILayer.hpp"
 #include "base/Settings.hpp"
 #include "scene/RenderQuality.hpp"
+#include "game/Ghost.hpp"
 
 namespace ovra {
 class Scene;
@@ -24,7 +25,12 @@ class Checkpoints;
 class EdgeDetect;
 class GameSound;
 class GamepadDrive;
+class Exhaust;
+class GhostCar;
+class RecordsFile;
+class Timer;
 class Vehicle;
+struct RaceFinish;
 
 class GameLayer final : public ovra::ILayer {
 public:
@@ -42,6 +48,16 @@ public:
   void render(const ovra::rhi::Frame& frame) override;
   void renderPostPass(const ovra::rhi::Frame& frame) override;
   void onSwapchainRecreated(vk::Extent2D extent) override;
+  void renderOverlay() override;
+
+  /// R: the race from the start in any state. The car falls at the spawn
+  /// point as at start, the checkpoints and the clock start over (the clock
+  /// waits for the next key press), the exhaust is cleared.
+  void restartRace();
+  /// Backspace: the car upright and at rest above the last collected
+  /// checkpoint (the spawn point before the first), facing the next one. The
+  /// clock runs on.
+  void recoverCar();
 
   ovra::Terrain* getTerrain() const { return mTerrain.get(); }
   const std::shared_ptr<ovra::Physics>& getPhysics() const { return mPhysics; }
@@ -52,6 +68,9 @@ private:
   /// reduced-resolution target of the 3D passes (also when the window's size
   /// changes under it).
   void applyQuality();
+  void onRaceFinished(const RaceFinish& finish);
+  /// The best run's ghost at the clock's time, when it is to be shown.
+  const GhostFrame* ghostPose();
 
   ovra::Scene* mScene = nullptr;
   ovra::Settings* mSettings = nullptr;
@@ -70,4 +89,15 @@ private:
   /// Only below the window's resolution: the target and its outline pass.
   std::unique_ptr<ovra::SceneTarget> mSceneTarget;
   std::unique_ptr<EdgeDetect> mSceneTargetOutline;
+  // The game objects live in the scene's object list.
+  Vehicle* mVehicle = nullptr;
+  Exhaust* mExhaust = nullptr;
+  Checkpoints* mCheckpoints = nullptr;
+  Timer* mTimer = nullptr;
+
+  std::unique_ptr<RecordsFile> mRecords;
+  GhostTrack mRun;                      ///< this run so far, taken at every fixed step
+  std::unique_ptr<GhostCar> mGhostCar;
+  GhostFrame mGhostPose;                ///< where the ghost is drawn this frame
+  bool mFinishWasBest = false;          ///< the finish panel's "New best time!"
 };

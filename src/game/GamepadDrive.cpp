@@ -34,7 +34,8 @@ DriveInput padDriveInput(Sint16 stickX, Sint16 rightTrigger, Sint16 leftTrigger)
 
 bool isGamepadDriveEvent(const SDL_Event& event) {
   if (event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN) {
-    return true;
+    // Start and Back restart the race and recover the car: no start.
+    return event.gbutton.button != SDL_GAMEPAD_BUTTON_START && event.gbutton.button != SDL_GAMEPAD_BUTTON_BACK;
   }
   if (event.type != SDL_EVENT_GAMEPAD_AXIS_MOTION) {
     return false;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include <fmt/format.h>
 
 #include "base/Log.hpp"
 #include "game/Checkpoints.hpp"
+#include "game/DriveKeys.hpp"
 #include "game/GamepadDrive.hpp"
 #include "rhi/Descriptor.hpp"
 #include "rhi/Image.hpp"
@@ -28,19 +30,18 @@ constexpr int kAtlasHeight = 12;
 constexpr uint32_t kColonGlyph = 10;
 constexpr uint32_t kOtherGlyph = 11;
 constexpr uint64_t kFieldWrap = 100;
-constexpr double kNanosecondsPerSecond = 1e9;
 
 constexpr vk::PushConstantRange kPushRange{
     .stageFlags = vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
     .offset = 0,
     .size = sizeof(TextBlock)};
 
-int64_t monotonicNanoseconds() {
+} // namespace
+
+int64_t raceClockNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-} // namespace
 
 uint32_t glyphIndex(char c) {
   if (c >= '0' && c <= '9') {
@@ -88,7 +89,10 @@ Geometry makeTextQuads() {
 }
 
 Timer::Timer(GameObjectInfo info, std::shared_ptr<rhi::VulkanContext> vulkanContext, const Checkpoints* course)
-    : GameObject(std::move(info)), mContext(std::move(vulkanContext)), mCheckpoints(course) {
+    : GameObject(std::move(info)), mContext(std::move(vulkanContext)), mCheckpoints(course),
+      // Without a course the clock never stops: no count of checkpoints is
+      // ever reached.
+      mRace(course != nullptr ? course->getCheckpointCount() : std::numeric_limits<uint64_t>::max()) {
   loadTextTexture();
   createQuads();
   createTextPipeline();
@@ -158,19 +162,21 @@ void Timer::createWireframePipeline() {
 }
 
 void Timer::onEvent(const SDL_Event& event) {
-  if (!mStarted && (event.type == SDL_EVENT_KEY_DOWN || isGamepadDriveEvent(event))) {
-    mStarted = true;
-    mStartTime = monotonicNanoseconds();
+  // Any key or pad input starts the clock but the race keys and buttons
+  // themselves: after a restart the clock waits for the next press, and
+  // recovering the car is no start either.
+  const bool key =
+      event.type == SDL_EVENT_KEY_DOWN && !isRaceKey(event.key.key) && !(mFreshKeyOnly && event.key.repeat);
+  if (key || isGamepadDriveEvent(event)) {
+    mRace.start(raceClockNow());
   }
 }
 
 void Timer::update(float, const rhi::Frame&) {
-  if (!mStarted || mFinished) {
-    return;
-  }
-  mElapsedSeconds = double(monotonicNanoseconds() - mStartTime) / kNanosecondsPerSecond;
-  if (mCheckpoints != nullptr && mCheckpoints->getCollectedCount() >= mCheckpoints->getCheckpointCount()) {
-    mFinished = true;
+  const uint64_t collected = mCheckpoints != nullptr ? mCheckpoints->getCollectedCount() : 0;
+  const auto finish = mRace.update(raceClockNow(), collected);
+  if (finish && mOnFinish) {
+    mOnFinish(*finish);
   }
 }
 

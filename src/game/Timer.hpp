@@ -2,16 +2,19 @@
 // The race's head-up display: a clock (minutes:seconds:hundredths) in the
 // top-left corner and the collected/total checkpoint counter in the top-right
 // one, drawn as screen-space quads from a tiny bitmap font. The clock starts
-// at the first key press and stops when the last checkpoint is collected.
+// at the first key press and stops when the last checkpoint is collected; the
+// race's rules (splits, the best run) are Race's.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include <glm/vec2.hpp>
 
+#include "game/Race.hpp"
 #include "rhi/Upload.hpp"
 #include "scene/GameObject.hpp"
 
@@ -67,11 +70,22 @@ public:
   void render(const ovra::rhi::Frame& frame) override;
   void renderWireframe(const ovra::rhi::Frame& frame) override;
 
-  bool isStarted() const { return mStarted; }
-  bool isFinished() const { return mFinished; }
-  double getElapsedSeconds() const { return mElapsedSeconds; }
-  std::string getClockText() const { return clockText(mElapsedSeconds); }
+  bool isStarted() const { return mRace.isStarted(); }
+  bool isFinished() const { return mRace.isFinished(); }
+  double getElapsedSeconds() const { return mRace.getElapsedSeconds(); }
+  std::string getClockText() const { return clockText(getElapsedSeconds()); }
   std::string getCounterText() const;
+
+  Race& getRace() { return mRace; }
+  const Race& getRace() const { return mRace; }
+  /// The clock back to 00:00:00, waiting for the next key press (a key held
+  /// through the restart, repeating, does not count).
+  void restart() {
+    mRace.restart();
+    mFreshKeyOnly = true;
+  }
+  /// Called once when the last checkpoint stops the clock.
+  std::function<void(const RaceFinish&)> mOnFinish;
 
 private:
   void loadTextTexture();
@@ -86,11 +100,12 @@ private:
   std::shared_ptr<ovra::rhi::Pipeline> mTextPipeline;
   std::shared_ptr<ovra::rhi::Pipeline> mWireframePipeline;
   std::unique_ptr<ovra::Geometry> mQuads;
-  int64_t mStartTime = 0; ///< nanoseconds of the monotonic clock
-  bool mStarted = false;
-  bool mFinished = false;
-  double mElapsedSeconds = 0.0;
+  Race mRace;
+  bool mFreshKeyOnly = false; ///< after a restart: repeated key-downs do not start the clock
 };
+
+/// Nanoseconds of the monotonic clock the race is timed with.
+int64_t raceClockNow();
 
 /// 16 unit quads, quad i on vertices 4i to 4i + 3; the text vertex shader
 /// moves each to its glyph slot.

@@ -127,6 +127,16 @@ void Vehicle::update(float /*dt*/, const rhi::Frame& /*frame*/) {
   mVehiclePhysics->readChassisTransform(mTransform.position, mTransform.rotation);
 }
 
+void Vehicle::place(glm::vec3 position, const glm::quat& rotation) {
+  if (mVehiclePhysics) {
+    mVehiclePhysics->place(position, rotation);
+    mVehiclePhysics->readChassisTransform(mTransform.position, mTransform.rotation);
+  } else {
+    mTransform.position = position;
+    mTransform.rotation = rotation;
+  }
+}
+
 glm::mat4 Vehicle::wheelMatrix(unsigned index) const {
   glm::vec3 position(0.0f);
   glm::quat rotation(1.0f, 0.0f, 0.0f, 0.0f);

@@ -54,6 +54,11 @@ public:
                     const glm::mat4& lightViewProjection) override;
   void collectDebugDraws(std::vector<ovra::DebugDraw>& draws) override;
 
+  /// Puts the car at rest at a chassis pose.
+  void place(glm::vec3 position, const glm::quat& rotation);
+  /// Forgets the keys held, so that driving on needs a fresh key press.
+  void releaseKeys() { mKeys.release(); }
+
   /// The chassis centre while the car has physics (the origin if the chassis
   /// body could not be made), else the transform's position.
   glm::vec3 getPosition() const;
@@ -73,6 +78,12 @@ public:
 
   glm::mat4 bodyMatrix() const { return vehicleBodyMatrix(mTransform); }
   glm::mat4 wheelMatrix(unsigned index) const;
+
+  // What the ghost draws the car with.
+  const ovra::Geometry* getBodyMesh() const { return mGeometry.get(); }
+  const ovra::glTF* getWheelMesh(unsigned index) const { return mWheelMeshes[index].get(); }
+  const glm::mat4& getWheelNodeMatrix(unsigned index) const { return mWheelNodeMatrices[index]; }
+  const std::shared_ptr<ovra::rhi::Descriptor>& getTextureDescriptor() const { return mTexture.descriptor; }
 
 private:
   void loadTexture();

@@ -55,10 +55,14 @@ const JPH::MotorSettings kDriveMotor{2.0f, 1.0f, 0.0f, 5000.0f};
 const JPH::MotorSettings kSteerMotor{10.0f, 1.0f, 0.0f, 1000000.0f};
 
 JPH::Vec3 toJolt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+JPH::Quat toJolt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
 glm::vec3 toGlm(JPH::Vec3 v) { return {v.GetX(), v.GetY(), v.GetZ()}; }
 glm::quat toGlm(JPH::Quat q) { return {q.GetW(), q.GetX(), q.GetY(), q.GetZ()}; }
 
 float sign(float x) { return x < 0.0f ? -1.0f : 1.0f; }
+
+/// The cylinder's axis is its Y; lying on its side it points along X.
+JPH::Quat wheelRestRotation() { return JPH::Quat::sRotation(JPH::Vec3::sAxisZ(), 0.5f * JPH::JPH_PI); }
 
 JPH::RefConst<JPH::Shape> createShape(const JPH::ShapeSettings& settings, std::string_view what) {
   const JPH::ShapeSettings::ShapeResult result = settings.Create();
@@ -136,8 +140,7 @@ VehiclePhysics::VehiclePhysics(ovra::Physics* physics, glm::vec3 spawnPoint) : m
   // shared shape before the wheel bodies exist gives all four the same mass.
   const_cast<JPH::CylinderShape*>(static_cast<const JPH::CylinderShape*>(wheelShape.GetPtr()))
       ->SetDensity(kWheelDensity);
-  // The cylinder's axis is its Y; lying on its side it points along X.
-  const JPH::Quat wheelRotation = JPH::Quat::sRotation(JPH::Vec3::sAxisZ(), 0.5f * JPH::JPH_PI);
+  const JPH::Quat wheelRotation = wheelRestRotation();
 
   for (unsigned i = 0; i < kWheelCount; ++i) {
     const glm::vec3 attachment = spawnPoint + kWheels[i].offset;
@@ -223,6 +226,28 @@ void VehiclePhysics::drive(float steerAngle, float wheelSpeed) {
     } else {
       constraint->SetTargetAngularVelocityCS(JPH::Vec3(wheelMotorSpeed(i, wheelSpeed), 0.0f, 0.0f));
       constraint->SetMotorState(EAxis::RotationX, JPH::EMotorState::Velocity);
+    }
+  }
+}
+
+void VehiclePhysics::place(glm::vec3 position, const glm::quat& rotation) {
+  if (mChassisId.IsInvalid()) {
+    return;
+  }
+  JPH::BodyInterface& bodies = mPhysics->getBodyInterface();
+  const JPH::Quat chassisRotation = toJolt(glm::normalize(rotation));
+  const auto settle = [&bodies](JPH::BodyID id, JPH::Vec3 at, JPH::Quat turned) {
+    bodies.SetPositionAndRotation(id, at, turned, JPH::EActivation::Activate);
+    bodies.SetLinearAndAngularVelocity(id, JPH::Vec3::sZero(), JPH::Vec3::sZero());
+  };
+  settle(mChassisId, toJolt(position), chassisRotation);
+  for (unsigned i = 0; i < kWheelCount; ++i) {
+    if (!mWheelIds[i].IsInvalid()) {
+      const glm::vec3 hanging = position + glm::normalize(rotation) * (kWheels[i].offset + kSuspensionDrop);
+      settle(mWheelIds[i], toJolt(hanging), chassisRotation * wheelRestRotation());
+    }
+    if (mConstraints[i] != nullptr) {
+      mConstraints[i]->ResetWarmStart();
     }
   }
 }

@@ -46,6 +46,12 @@ public:
   /// forward); a speed of 0 lets the wheels roll freely.
   void drive(float steerAngle, float wheelSpeed);
 
+  /// Puts the car at rest with its chassis centre at `position`, turned by
+  /// `rotation`, and its wheels hanging where they hang at construction:
+  /// every body moved, its velocities zeroed and woken, and the constraints'
+  /// remembered impulses dropped so the move gives no kick.
+  void place(glm::vec3 position, const glm::quat& rotation);
+
   /// The chassis pose; both are left untouched while there is no chassis.
   void readChassisTransform(glm::vec3& position, glm::quat& rotation) const;
   /// The pose of wheel `index`; origin and identity when there is no such body.

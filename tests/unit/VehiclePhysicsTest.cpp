@@ -6,10 +6,14 @@
 #include <Jolt/Physics/PhysicsSystem.h>
 
 #include <cmath>
+#include <vector>
 
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
+#include "game/Checkpoints.hpp"
+#include "game/Race.hpp"
 #include "game/VehiclePhysics.hpp"
 #include "physics/Layers.hpp"
 #include "physics/Physics.hpp"
@@ -233,3 +237,76 @@ TEST(VehiclePhysicsPose, WheelPoseOfAMissingWheelIsTheOriginUnrotated) {
 }
 
 } // namespace
+
+namespace {
+
+/// Every body of the car: where it is, how it is turned, how fast it moves.
+struct BodyState {
+  glm::vec3 position;
+  glm::quat rotation;
+  float speed;
+  float spin;
+};
+
+std::vector<BodyState> bodyStates(ovra::Physics& physics, const VehiclePhysics& vehicle) {
+  std::vector<JPH::BodyID> ids{vehicle.getChassisId()};
+  for (unsigned i = 0; i < kWheelCount; ++i) {
+    ids.push_back(vehicle.getWheelId(i));
+  }
+  std::vector<BodyState> states;
+  JPH::BodyInterface& bodies = physics.getBodyInterface();
+  for (const JPH::BodyID id : ids) {
+    const JPH::RVec3 p = bodies.GetPosition(id);
+    const JPH::Quat q = bodies.GetRotation(id);
+    states.push_back({{p.GetX(), p.GetY(), p.GetZ()},
+                      {q.GetW(), q.GetX(), q.GetY(), q.GetZ()},
+                      bodies.GetLinearVelocity(id).Length(),
+                      bodies.GetAngularVelocity(id).Length()});
+  }
+  return states;
+}
+
+} // namespace
+
+TEST_F(VehiclePhysicsTest, PlacingAtTheSpawnPoseRestoresTheStartExactly) {
+  const std::vector<BodyState> start = bodyStates(physics, *vehicle);
+  simulate(2.0f);
+  simulate(2.0f, kSteer, kSpeed);
+  vehicle->place(kSpawn, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  const std::vector<BodyState> placed = bodyStates(physics, *vehicle);
+  ASSERT_EQ(placed.size(), start.size());
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(glm::distance(placed[i].position, start[i].position), 0.0f, 1e-5f);
+    EXPECT_NEAR(std::abs(glm::dot(placed[i].rotation, start[i].rotation)), 1.0f, 1e-5f);
+    EXPECT_EQ(placed[i].speed, 0.0f);
+    EXPECT_EQ(placed[i].spin, 0.0f);
+  }
+  // And it falls and lands as at the start.
+  simulate(3.0f);
+  EXPECT_NEAR(vehicle->chassisPosition().x, kSpawn.x, 0.05f);
+  EXPECT_NEAR(vehicle->chassisPosition().z, kSpawn.z, 0.1f);
+  EXPECT_GT(up().y, 0.99f);
+}
+
+TEST_F(VehiclePhysicsTest, ACarOnItsRoofIsPutBackOnItsWheelsFacingTheNextCheckpoint) {
+  // Roll it over: upside down, a little above the floor, and let it settle.
+  const glm::quat roof = glm::angleAxis(glm::pi<float>(), glm::vec3(0.0f, 0.0f, 1.0f));
+  vehicle->place({3.0f, 1.5f, 4.0f}, roof);
+  simulate(3.0f);
+  ASSERT_LT(up().y, -0.9f) << "the car should lie on its roof";
+
+  const std::vector<Checkpoint> course{{0, {3.0f, 0.0f, 4.0f}}, {1, {23.0f, 0.0f, 4.0f}}};
+  const CarPlacement placement = recoveryPlacement(course, 1, kSpawn, chassisRotation());
+  vehicle->place(placement.position, placement.rotation);
+  for (const BodyState& body : bodyStates(physics, *vehicle)) {
+    EXPECT_EQ(body.speed, 0.0f);
+    EXPECT_EQ(body.spin, 0.0f);
+  }
+  simulate(3.0f);
+  EXPECT_GT(up().y, 0.99f);
+  EXPECT_GT(forward().x, 0.99f) << "faces the next checkpoint, along +X";
+  EXPECT_NEAR(vehicle->chassisPosition().x, 3.0f, 0.2f);
+  EXPECT_NEAR(vehicle->chassisPosition().z, 4.0f, 0.2f);
+  EXPECT_LT(std::abs(forwardSpeed()), 0.05f);
+}
