@@ -80,8 +80,6 @@ private:
   std::unique_ptr<EdgeDetect> mEdgeDetect;
   std::shared_ptr<ovra::Physics> mPhysics;
   std::shared_ptr<ovra::TerrainPhysics> mTerrainPhysics;
-  Vehicle* mVehicle = nullptr; ///< lives in the scene's object list
-  Checkpoints* mCheckpoints = nullptr; ///< lives in the scene's object list
   std::unique_ptr<GamepadDrive> mGamepads;
   std::unique_ptr<GameSound> mSound;
   ovra::Quality mQuality = ovra::Quality::Full;
@@ -89,6 +87,7 @@ private:
   /// Only below the window's resolution: the target and its outline pass.
   std::unique_ptr<ovra::SceneTarget> mSceneTarget;
   std::unique_ptr<EdgeDetect> mSceneTargetOutline;
+
   // The game objects live in the scene's object list.
   Vehicle* mVehicle = nullptr;
   Exhaust* mExhaust = nullptr;

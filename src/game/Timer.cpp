@@ -151,6 +151,7 @@ void Timer::createWireframePipeline() {
   rhi::PipelineBuilder builder = meshPipeline(*mContext, {.name = "TextWireframePipeline",
                                                         .vertexShader = "assets/shaders/text.vert.glsl",
                                                         .fragmentShader = "assets/shaders/text_wire.frag.glsl",
+                                                        .sceneDescriptor = nullptr,
                                                         .pushConstantSize = sizeof(TextBlock)});
   builder.configure([](rhi::GraphicsPipelineState& state) {
         state.rasterization.polygonMode = vk::PolygonMode::eLine;
