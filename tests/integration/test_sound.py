@@ -127,6 +127,8 @@ class SoundTest(unittest.TestCase):
         self.assertIn("Mute=0", (self.workdir / "imgui.ini").read_text())
 
     def test_without_an_audio_device_the_game_plays_on_silently(self):
+        # Unmuted at start, whatever an earlier case kept.
+        (self.workdir / "imgui.ini").unlink(missing_ok=True)
         with Game(self.display, workdir=self.workdir, extra_env={"SDL_AUDIO_DRIVER": "no-such-driver"}) as game:
             game.wait_for_window()
             game.wait_until_drawn()
