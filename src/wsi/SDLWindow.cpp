@@ -11,6 +11,8 @@ namespace ovra::wsi {
 
 namespace {
 constexpr SDL_InitFlags kInitFlags = SDL_INIT_AUDIO | SDL_INIT_VIDEO;
+constexpr int kVideoInitAttempts = 5;
+constexpr Uint32 kVideoInitRetryMs = 100;
 constexpr SDL_WindowFlags kWindowFlags = SDL_WINDOW_VULKAN | SDL_WINDOW_HIGH_PIXEL_DENSITY;
 
 std::string describe(WindowSize size) { return fmt::format("[w={}, h={}]", size.w, size.h); }
@@ -23,7 +25,17 @@ SDLWindow::SDLWindow(const WindowDescription& description) {
     // Sound is optional: an audio device that cannot be opened (seen now and
     // then on machines without a sound server) must not keep the game from
     // starting; it then plays silently. Without video there is no game.
-    if (!SDL_Init(SDL_INIT_VIDEO)) {
+    // SDL has just shut down the video it brought up before the audio
+    // failed; on X11 bringing it up again right away fails now and then
+    // ("No available video device"), and a moment later it works.
+    bool video = false;
+    for (int attempt = 0; attempt < kVideoInitAttempts && !video; ++attempt) {
+      if (attempt > 0) {
+        SDL_Delay(kVideoInitRetryMs);
+      }
+      video = SDL_Init(SDL_INIT_VIDEO);
+    }
+    if (!video) {
       spdlog::error("SDL_Init (video only): {}", SDL_GetError());
       fatal("Failed to initialize windowing system.");
     }
