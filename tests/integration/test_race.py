@@ -66,6 +66,21 @@ class CameraReader:
             time.sleep(1.0)
         raise TimeoutError(f"the camera did not come to rest (last {last})")
 
+    def near(self, target, within, timeout=120):
+        """The first position within `within` metres of `target`, or the last
+        one read when none came that close in time (a slow build may still
+        show the car falling when two readings first agree)."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            now = self.read()
+            if now is not None:
+                last = now
+                if math.dist(now, target) < within:
+                    return now
+            time.sleep(0.5)
+        return last
+
     def close(self):
         self.pixels.close()
 
@@ -102,7 +117,7 @@ class RestartTest(DisplayTestCase):
                     running = game.screenshot(SHOT_DIR / "race-running.png")
                     game.key("r")
                     self.assertTrue(game.wait_for_log("Race restarted."), game.read_output())
-                    back = camera.settled()
+                    back = camera.near(start, 0.5)
                 finally:
                     camera.close()
                 time.sleep(1.0)
