@@ -14,12 +14,15 @@ using ovra::test::dominantFrequency;
 using ovra::test::rms;
 
 // Counts the allocations of this thread while a test asks for it, to show
-// that filling the device's buffer never allocates.
+// that filling the device's buffer never allocates. AddressSanitizer brings
+// its own allocation operators, which do not pair with a replacement, so the
+// sanitizer build counts nothing and leaves the check to the regular build.
 namespace {
 thread_local bool tCounting = false;
 thread_local int tAllocations = 0;
 } // namespace
 
+#ifndef __SANITIZE_ADDRESS__
 void* operator new(std::size_t size) {
   if (tCounting) {
     ++tAllocations;
@@ -36,6 +39,7 @@ void* operator new(std::size_t size) {
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
