@@ -132,8 +132,10 @@ class RestartTest(DisplayTestCase):
         self.assertNotIn("[error]", game.output)
         self.assertGreater(math.dist(start, driven), 3.0, "the car drove off")  # drive_off's target
         self.assertGreater(changed_share(before, running), 0.04, "the clock ran")
-        # 00:00:00 again, and it waits for the next key press.
-        self.assertLess(changed_share(before, after), 0.02)
+        # 00:00:00 again, and it waits for the next key press (the heads-up
+        # window shown since, and a car that may settle a little differently,
+        # change about 2 % of the picture; the running clock changes over 4 %).
+        self.assertLess(changed_share(before, after), 0.03)
         self.assertLess(changed_share(after, still), 0.02)
         self.assertLess(math.dist(start, back), 0.5, f"the car is back at the start: {start} and {back}")
 
