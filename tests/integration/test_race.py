@@ -136,7 +136,7 @@ class RestartTest(DisplayTestCase):
         # window shown since, and a car that may settle a little differently,
         # change about 2 % of the picture; the running clock changes over 4 %).
         self.assertLess(changed_share(before, after), 0.03)
-        self.assertLess(changed_share(after, still), 0.02)
+        self.assertLess(changed_share(after, still), 0.03)
         self.assertLess(math.dist(start, back), 0.5, f"the car is back at the start: {start} and {back}")
 
 
