@@ -13,6 +13,7 @@
 // Culling uses the volume the pass draws into: the camera's frustum in the
 // main pass, the cascade's light box in the shadow pass. A hill behind the
 // camera lies outside the frustum but can still cast a shadow into the view.
+// The shadow pass also leaves out ground that shades nothing but itself.
 
 layout(vertices = 4) out;
 
@@ -22,6 +23,10 @@ layout(vertices = 4) out;
 
 layout(set = 1, binding = 0) uniform Tessellation {
     float factor;
+    // Patches that can shade anything under the current sun, one bit each:
+    // row q of the grid in component q % 4 of entry q / 4, column p in bit p.
+    // Ground that casts onto nothing but itself stays out of the shadow pass.
+    uvec4 shadowCasters[8];
 } tessellation;
 
 layout(location = 0) in vec3 inPosition[];
@@ -68,6 +73,14 @@ float shadowEdgeLevel(mat4 light, vec3 a, vec3 b) {
 // wholly beyond one of the clip planes of `clipFromWorld`. `boxDepth` adds the
 // near and far planes of an orthographic box (depth 0 to 1); the camera's
 // perspective only drops what lies behind the eye.
+bool castsShadow() {
+    float patchSize = inPosition[3].x - inPosition[0].x;
+    ivec2 cell = ivec2(floor((inPosition[0].xz + 0.5 * WORLD_EXTENT) / patchSize + 0.5));
+    cell = clamp(cell, ivec2(0), ivec2(31));
+    uint bits = tessellation.shadowCasters[cell.y / 4][cell.y % 4];
+    return ((bits >> uint(cell.x)) & 1u) != 0u;
+}
+
 bool outsideVolume(mat4 clipFromWorld, bool boxDepth) {
     vec3 lo = min(min(inPosition[0], inPosition[1]), min(inPosition[2], inPosition[3]));
     vec3 hi = max(max(inPosition[0], inPosition[1]), max(inPosition[2], inPosition[3]));
@@ -102,7 +115,7 @@ void main() {
     bool shadowPass = cascade >= 0;
     mat4 light = lightSpace.lightMatrices[clamp(cascade, 0, 2)];
     mat4 volume = shadowPass ? light : camera.projection * camera.view;
-    if (outsideVolume(volume, shadowPass)) {
+    if ((shadowPass && !castsShadow()) || outsideVolume(volume, shadowPass)) {
         gl_TessLevelOuter[0] = 0.0;
         gl_TessLevelOuter[1] = 0.0;
         gl_TessLevelOuter[2] = 0.0;

@@ -7,6 +7,7 @@
 #include "rhi/Descriptor.hpp"
 #include "rhi/Image.hpp"
 #include "scene/ShadowMap.hpp"
+#include "scene/Terrain.hpp"
 
 namespace ovra {
 
@@ -110,6 +111,9 @@ void Scene::update(float dt, const rhi::Frame& frame) {
     const DirectionalLightUniform sun{.direction = sunDirection(mSunAzimuth, mSunElevation)};
     if (mShadowMap) {
       mShadowMap->update(camera, sun);
+    }
+    if (mTerrain != nullptr) {
+      mTerrain->updateShadowCasters(glm::vec3(sun.direction));
     }
     mDirectionalLightBuffer->setData(&sun, sizeof(sun), 0);
   }

@@ -1,6 +1,10 @@
 #include "scene/Terrain.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include <glm/geometric.hpp>
 #include <span>
 
 #include "base/Log.hpp"
@@ -22,6 +26,15 @@ namespace {
 constexpr vk::ShaderStageFlags kTessellationAndFragment = vk::ShaderStageFlagBits::eTessellationControl |
                                                           vk::ShaderStageFlagBits::eTessellationEvaluation |
                                                           vk::ShaderStageFlagBits::eFragment;
+// What the tessellation block holds (std140): the factor, then one row of
+// shadow-caster bits per patch row.
+struct TessellationBlock {
+  float factor = 0.0f;
+  uint32_t padding[3] = {};
+  ShadowCasterMask shadowCasters{};
+};
+constexpr vk::DeviceSize kShadowCastersOffset = offsetof(TessellationBlock, shadowCasters);
+
 constexpr const char* kTexturePaths[3] = {"assets/textures/terrain_front.png", "assets/textures/terrain_side.png",
                                           "assets/textures/terrain_up.png"};
 
@@ -66,6 +79,66 @@ float terrainHeightAt(const uint16_t* pixels, int width, int height, float x, fl
   return (top * (1.0f - fz) + bottom * fz) * kWorldMaxHeight;
 }
 
+ShadowCasterMask findShadowCasterPatches(const uint16_t* pixels, int width, int height, uint32_t patches,
+                                         const glm::vec3& lightDirection) {
+  ShadowCasterMask mask{};
+  const uint32_t fullRow = patches >= 32 ? ~0u : (1u << patches) - 1u;
+  const float length = std::sqrt(glm::dot(lightDirection, lightDirection));
+  // A light grazing the ground (or no direction at all) is not worth the
+  // search: every patch casts.
+  constexpr float kMinimumDescent = 0.02f;
+  if (!(length > 0.0f) || !(lightDirection.y / length < -kMinimumDescent) || width < 2 || height < 2) {
+    for (uint32_t row = 0; row < patches && row < mask.size(); ++row) {
+      mask[row] = fullRow;
+    }
+    return mask;
+  }
+  const glm::vec3 d = lightDirection / length;
+  // One heightmap pixel per step; a ray counts as out of the ground once it
+  // is this far above it, which ignores the bilinear filter's own ripples.
+  const float step = kWorldExtent / float(std::max(width, height) - 1);
+  constexpr float kClearance = 0.02f;
+  const float patchSize = kWorldExtent / float(patches);
+  auto patchOf = [&](float world) {
+    return std::clamp(static_cast<int>((world + kWorldHalfExtent) / patchSize), 0, int(patches) - 1);
+  };
+  ShadowCasterMask found{};
+  for (int row = 0; row < height; row += 2) {
+    for (int column = 0; column < width; column += 2) {
+      const glm::vec3 start = mapPixelToWorld(float(column), float(row), width, height);
+      const int p = patchOf(start.x);
+      const int q = patchOf(start.z);
+      if ((found[q] >> p) & 1u) {
+        continue;
+      }
+      glm::vec3 point{start.x, heightFromPixel(pixels[size_t(row) * size_t(width) + size_t(column)]), start.z};
+      while (true) {
+        point += step * d;
+        if (point.y <= 0.0f || std::abs(point.x) > kWorldHalfExtent || std::abs(point.z) > kWorldHalfExtent) {
+          break;
+        }
+        if (terrainHeightAt(pixels, width, height, point.x, point.z) < point.y - kClearance) {
+          found[q] |= 1u << p;
+          break;
+        }
+      }
+    }
+  }
+  // Widen by one patch: the search samples every second pixel, and the drawn
+  // surface follows the heightmap only as closely as its tessellation.
+  for (uint32_t row = 0; row < patches; ++row) {
+    uint32_t bits = found[row];
+    if (row > 0) {
+      bits |= found[row - 1];
+    }
+    if (row + 1 < patches) {
+      bits |= found[row + 1];
+    }
+    mask[row] = (bits | (bits << 1) | (bits >> 1)) & fullRow;
+  }
+  return mask;
+}
+
 Terrain::Terrain(std::shared_ptr<rhi::VulkanContext> context, std::shared_ptr<rhi::Descriptor> scene,
                  std::shared_ptr<TerrainPhysics> physics, rhi::TextureFile heightmapFile)
     : mVulkanContext(std::move(context)), mSceneDescriptor(std::move(scene)), mTerrainPhysics(std::move(physics)) {
@@ -103,6 +176,10 @@ void Terrain::generateBaseMesh() {
 }
 
 void Terrain::loadHeightmap(rhi::TextureFile file) {
+  const auto* pixels = static_cast<const uint16_t*>(file.pixels.get());
+  mHeights.assign(pixels, pixels + size_t(file.width) * size_t(file.height));
+  mHeightsWidth = file.width;
+  mHeightsHeight = file.height;
   if (mTerrainPhysics) {
     mTerrainPhysics->createBody(static_cast<const uint16_t*>(file.pixels.get()), file.width, file.height);
   }
@@ -142,12 +219,17 @@ void Terrain::loadTerrainTextures() {
 
 void Terrain::createDescriptor() {
   const auto device = mVulkanContext->getDevice();
-  mTessellationBuffer = orFatal(rhi::Buffer::create({.size = sizeof(float),
+  mTessellationBuffer = orFatal(rhi::Buffer::create({.size = sizeof(TessellationBlock),
                                                     .usage = vk::BufferUsageFlagBits::eUniformBuffer,
                                                     .hostVisible = true,
                                                     .name = "Terrain-TessellationUBO",
                                                     .device = device}));
   setTessellationFactor(mTessellationFactor);
+  ShadowCasterMask everyPatch{};
+  for (uint32_t row = 0; row < kPatches; ++row) {
+    everyPatch[row] = (1u << kPatches) - 1u;
+  }
+  mTessellationBuffer->setData(&everyPatch, sizeof(everyPatch), kShadowCastersOffset);
   auto sampled = [](uint32_t binding, vk::ShaderStageFlags stages) {
     return vk::DescriptorSetLayoutBinding{.binding = binding,
                                           .descriptorType = vk::DescriptorType::eCombinedImageSampler,
@@ -165,7 +247,9 @@ void Terrain::createDescriptor() {
        .name = "TerrainDescriptor",
        .device = device}));
 
-  const vk::DescriptorBufferInfo bufferInfo{.buffer = mTessellationBuffer->getHandle(), .offset = 0, .range = 4};
+  const vk::DescriptorBufferInfo bufferInfo{.buffer = mTessellationBuffer->getHandle(),
+                                              .offset = 0,
+                                              .range = sizeof(TessellationBlock)};
   auto imageInfo = [](const rhi::Image& image, const rhi::Sampler& sampler) {
     return vk::DescriptorImageInfo{.sampler = sampler.getHandle(),
                                    .imageView = image.getImageView(),
@@ -224,6 +308,16 @@ void Terrain::createWireframePipeline() { mWireframePipeline = buildPipeline("Te
 void Terrain::setTessellationFactor(float factor) {
   mTessellationFactor = factor;
   mTessellationBuffer->setData(&mTessellationFactor, sizeof(mTessellationFactor), 0);
+}
+
+void Terrain::updateShadowCasters(const glm::vec3& lightDirection) {
+  if (lightDirection == mShadowCasterDirection || mHeights.empty()) {
+    return;
+  }
+  mShadowCasterDirection = lightDirection;
+  const ShadowCasterMask mask =
+      findShadowCasterPatches(mHeights.data(), mHeightsWidth, mHeightsHeight, kPatches, lightDirection);
+  mTessellationBuffer->setData(&mask, sizeof(mask), kShadowCastersOffset);
 }
 
 void Terrain::draw(const rhi::Frame& frame, DebugMode mode) const {

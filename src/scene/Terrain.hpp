@@ -5,9 +5,13 @@
 // pixels build the physics heightfield, so the drawn and the driven ground
 // agree.
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "base/World.hpp"
 #include "rhi/Frame.hpp"
@@ -46,6 +50,11 @@ public:
   /// Draws with the filled pipeline, or the wireframe one in view mode 3.
   void draw(const rhi::Frame& frame, DebugMode mode) const;
 
+  // Tells the shadow pass which patches can shade anything under a sun
+  // shining along `lightDirection` (see findShadowCasterPatches); recomputed
+  // only when the direction changes. Until the first call every patch is drawn.
+  void updateShadowCasters(const glm::vec3& lightDirection);
+
   const std::shared_ptr<rhi::Descriptor>& getDescriptor() const { return mDescriptor; }
   const std::shared_ptr<rhi::Buffer>& getVertexBuffer() const { return mVertexBuffer; }
   const std::shared_ptr<rhi::Buffer>& getIndexBuffer() const { return mIndexBuffer; }
@@ -72,6 +81,10 @@ private:
   std::shared_ptr<rhi::Image> mUpTexture;
   std::unique_ptr<rhi::Sampler> mTextureSampler;
   float mTessellationFactor = 0.0f;
+  std::vector<uint16_t> mHeights;
+  int mHeightsWidth = 0;
+  int mHeightsHeight = 0;
+  glm::vec3 mShadowCasterDirection{0.0f};
   std::shared_ptr<rhi::Buffer> mTessellationBuffer;
   std::shared_ptr<rhi::Descriptor> mDescriptor;
   std::shared_ptr<rhi::Pipeline> mPipeline;
@@ -86,6 +99,20 @@ struct TerrainMesh {
   std::vector<uint32_t> indices;
 };
 TerrainMesh makeTerrainMesh();
+
+// One bit per patch, row by row (bit p of row q: the patch whose corner 0
+// lies at column p, row q of the grid).
+using ShadowCasterMask = std::array<uint32_t, 32>;
+
+// The patches whose ground can stand between the sun and anything else: from
+// points of the ground a ray along `lightDirection` (the way the light
+// travels) that comes out of the ground again before it leaves the world.
+// Ground that no such ray leaves only ever shades itself, where its own
+// lighting already faces away from the sun, so the shadow pass can skip it.
+// Sampled every second heightmap pixel and widened by one patch all round;
+// a sun at or below the horizon gives every patch.
+ShadowCasterMask findShadowCasterPatches(const uint16_t* pixels, int width, int height, uint32_t patches,
+                                         const glm::vec3& lightDirection);
 
 /// The height the terrain shaders give the ground at (x, z): the heightmap
 /// sampled bilinearly between pixel centres, its pixels laid over the world

@@ -166,7 +166,7 @@ TEST_F(ShadowMapTest, HillOutsideTheViewCastsItsShadowIntoIt) {
     EXPECT_LT(stored, own - 0.02f) << "no caster stored before the ground at z = " << ground.z;
   }
   const auto [stored, own] = depths(glm::vec3(45.0f, 0.0f, -10.0f));
-  EXPECT_NEAR(stored, own, 0.01f) << "the ground beside the shadow is shadowed";
+  EXPECT_GT(stored, own - 0.01f) << "the ground beside the shadow is shadowed";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
+#include "base/World.hpp"
 #include "scene/Terrain.hpp"
 
 namespace ovra {
@@ -57,6 +58,56 @@ TEST(TerrainMesh, DrawnHeightMatchesThePhysicsHeightfield) {
     ASSERT_TRUE(expected.has_value()) << x << ", " << z;
     // Jolt stores heights with 8 bits per 4x4 block: a few centimetres.
     EXPECT_NEAR(terrainHeightAt(pixels.data(), kSize, kSize, x, z), *expected, 0.1f) << x << ", " << z;
+  }
+}
+
+// A map of flat ground at height `ground` (0 to 1) with a raised square block.
+std::vector<uint16_t> blockMap(int size, float ground, float block, float x0, float x1, float z0, float z1) {
+  std::vector<uint16_t> pixels(size_t(size) * size_t(size));
+  for (int row = 0; row < size; ++row) {
+    for (int column = 0; column < size; ++column) {
+      const glm::vec3 p = mapPixelToWorld(float(column), float(row), size, size);
+      const bool inside = p.x >= x0 && p.x <= x1 && p.z >= z0 && p.z <= z1;
+      pixels[size_t(row) * size_t(size) + size_t(column)] = uint16_t(std::lround((inside ? block : ground) * 65535.0f));
+    }
+  }
+  return pixels;
+}
+
+bool casts(const ShadowCasterMask& mask, float x, float z) {
+  const int p = int((x + kWorldHalfExtent) / Terrain::kCellSize);
+  const int q = int((z + kWorldHalfExtent) / Terrain::kCellSize);
+  return ((mask[q] >> p) & 1u) != 0u;
+}
+
+// The shadow pass draws only ground that can shade something else: flat
+// ground never does, a block does on the side the light reaches and the
+// patches around it, ground far from it does not, and a sun that does not
+// descend leaves every patch in.
+TEST(ShadowCasters, OnlyGroundThatShadesSomethingElse) {
+  const glm::vec3 fromSouth = glm::normalize(glm::vec3(0.0f, -std::sin(0.45f), std::cos(0.45f)));
+  const glm::vec3 fromEast = glm::normalize(glm::vec3(-1.0f, -0.6f, 0.2f));
+  const std::vector<uint16_t> flat = blockMap(129, 0.3f, 0.3f, 0, 0, 0, 0);
+  for (const glm::vec3& sun : {fromSouth, fromEast, glm::vec3(0.0f, -1.0f, 0.0f)}) {
+    const ShadowCasterMask mask = findShadowCasterPatches(flat.data(), 129, 129, Terrain::kPatches, sun);
+    EXPECT_EQ(mask, ShadowCasterMask{}) << "flat ground, light along " << sun.x << " " << sun.y << " " << sun.z;
+  }
+
+  // A block 30 m across and 30 m high in the middle; the light travels north (+z).
+  const std::vector<uint16_t> hill = blockMap(257, 0.0f, 0.5f, -15.0f, 15.0f, -15.0f, 15.0f);
+  const ShadowCasterMask mask = findShadowCasterPatches(hill.data(), 257, 257, Terrain::kPatches, fromSouth);
+  EXPECT_TRUE(casts(mask, 0.0f, 12.0f)) << "the block's edge towards its shadow";
+  EXPECT_TRUE(casts(mask, 0.0f, -12.0f)) << "the block's top, which the light reaches first";
+  for (const glm::vec2 far : {glm::vec2(0.0f, 60.0f), glm::vec2(0.0f, -60.0f), glm::vec2(60.0f, 0.0f),
+                              glm::vec2(-60.0f, 0.0f), glm::vec2(120.0f, 120.0f)}) {
+    EXPECT_FALSE(casts(mask, far.x, far.y)) << "flat ground at " << far.x << ", " << far.y;
+  }
+
+  for (const glm::vec3& sun : {glm::vec3(0.0f, 0.0f, 1.0f), glm::vec3(0.3f, 0.5f, 0.0f), glm::vec3(0.0f)}) {
+    const ShadowCasterMask all = findShadowCasterPatches(hill.data(), 257, 257, Terrain::kPatches, sun);
+    for (uint32_t row = 0; row < Terrain::kPatches; ++row) {
+      EXPECT_EQ(all[row], (1u << Terrain::kPatches) - 1u) << "row " << row;
+    }
   }
 }
 
