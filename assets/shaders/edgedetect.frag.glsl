@@ -22,24 +22,24 @@ layout(push_constant) uniform Push {
 layout(location = 0) in vec2 inUv;
 layout(location = 0) out vec4 outColor;
 
-// near / z for a stored depth d of the Vulkan perspective (depth 0 at near,
+// near / z for stored depths d of the Vulkan perspective (depth 0 at near,
 // 1 at far): z = near * far / (far - d * (far - near)).
-float inverseDistance(ivec2 pixel) {
-    float d = texelFetch(depthImage, pixel, 0).r;
+vec4 inverseDistance(vec4 d) {
     float far = max(push.farPlane, 1e-6);
     return (far - d * (far - push.nearPlane)) / far;
 }
 
 void main() {
     ivec2 size = textureSize(depthImage, 0);
-    ivec2 pixel = clamp(ivec2(gl_FragCoord.xy), ivec2(0), size - 1);
-    ivec2 last = size - 1;
-    float centre = inverseDistance(pixel);
-    float laplacian = inverseDistance(clamp(pixel + ivec2(1, 0), ivec2(0), last))
-                    + inverseDistance(clamp(pixel - ivec2(1, 0), ivec2(0), last))
-                    + inverseDistance(clamp(pixel + ivec2(0, 1), ivec2(0), last))
-                    + inverseDistance(clamp(pixel - ivec2(0, 1), ivec2(0), last))
-                    - 4.0 * centre;
+    vec2 texel = 1.0 / vec2(size);
+    // The five taps of the Laplacian from two gathers, the 2 x 2 blocks
+    // whose corners meet at the pixel's upper-left and lower-right corners
+    // (the edge of the image repeats its last pixels, as the sampler clamps):
+    // a = (x-1, y), (x, y), (x, y-1), (x-1, y-1); b = (x, y+1), (x+1, y+1), (x+1, y), (x, y).
+    vec2 centre = gl_FragCoord.xy * texel;
+    vec4 a = inverseDistance(textureGather(depthImage, centre - 0.5 * texel, 0));
+    vec4 b = inverseDistance(textureGather(depthImage, centre + 0.5 * texel, 0));
+    float laplacian = a.x + a.z + b.x + b.z - 4.0 * a.y;
     float edge = abs(laplacian);
     float threshold = max(push.threshold, 1e-9);
     float alpha = push.mode == 1u ? step(threshold, edge) : smoothstep(threshold, 2.0 * threshold, edge);

@@ -41,7 +41,7 @@ const float kMaxLevel = 64.0;
 // give the same shadow edges after the filter.
 const float kPixelsPerSegment = 48.0;
 const float kViewHeight = 720.0;
-const float kTexelsPerSegment = 16.0;
+const float kTexelsPerSegment = 48.0;
 
 // The heightmap's pixels along an edge of world length `len`.
 float heightmapCells(float len) {
