@@ -284,6 +284,7 @@ void GameLayer::applyQuality() {
   }
   if (ShadowMap* shadowMap = mScene->getShadowMap()) {
     shadowMap->setTileSize(mRenderQuality.shadowTileSize);
+    shadowMap->setCascadeCount(mRenderQuality.shadowCascades);
   }
   if (mRenderQuality.resolutionScale >= 1.0f) {
     mSceneTargetOutline.reset();

@@ -5,8 +5,12 @@
 namespace ovra {
 
 namespace {
-constexpr RenderQuality kFull{.resolutionScale = 1.0f, .shadowTileSize = kShadowTileSize, .tessellationScale = 1.0f};
-constexpr RenderQuality kFast{.resolutionScale = 0.5f, .shadowTileSize = kShadowTileSize / 2, .tessellationScale = 0.5f};
+constexpr RenderQuality kFull{.resolutionScale = 1.0f,
+                              .shadowTileSize = kShadowTileSize,
+                              .tessellationScale = 1.0f,
+                              .shadowCascades = kShadowCascadeCount};
+constexpr RenderQuality kFast{
+    .resolutionScale = 0.5f, .shadowTileSize = kShadowTileSize / 2, .tessellationScale = 0.5f, .shadowCascades = 2};
 } // namespace
 
 RenderQuality renderQuality(Quality quality) { return quality == Quality::Fast ? kFast : kFull; }

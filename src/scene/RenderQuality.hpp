@@ -4,7 +4,8 @@
 // and the terrain detail the options window sets. "Fast" is for machines that
 // rasterize on the CPU, where the cost follows the number of pixels shaded:
 // the 3D passes at half the window's size (scaled up under a full-resolution
-// UI), shadow tiles of a quarter of the texels and half the terrain detail.
+// UI), shadow tiles of a quarter of the texels, the two near cascades only
+// (shadows out to 70 m) and half the terrain detail.
 
 #include <cstdint>
 
@@ -16,6 +17,7 @@ struct RenderQuality {
   float resolutionScale = 1.0f;    ///< of the window's size, for the 3D passes
   uint32_t shadowTileSize = 2048;  ///< texels per side of each cascade's tile
   float tessellationScale = 1.0f;  ///< times the options window's factor
+  uint32_t shadowCascades = 3;     ///< cascades drawn, nearest first
 };
 
 RenderQuality renderQuality(Quality quality);

@@ -195,12 +195,17 @@ void ShadowMap::createTerrainShadowPipeline(const std::shared_ptr<rhi::Descripto
 
 void ShadowMap::setTileSize(uint32_t texels) { mTileSize = std::clamp(texels, 1u, kShadowTileSize); }
 
+void ShadowMap::setCascadeCount(uint32_t count) { mCascadeCount = std::clamp(count, 1u, kShadowCascadeCount); }
+
 void ShadowMap::update(const CameraUniform& camera, const DirectionalLightUniform& light) {
   mLightMatrices = fitShadowCascades(camera, glm::vec3(light.direction));
   LightSpaceUniform block;
   block.lightMatrices = mLightMatrices;
   const float tileShare = mTileSize == kShadowTileSize ? 0.0f : float(mTileSize) / float(kShadowTileSize);
-  block.splits = glm::vec4(kShadowSplits[0], kShadowSplits[1], kShadowSplits[2], tileShare);
+  // Cascades that are not drawn get the last drawn one's far distance, where
+  // the lookup stops.
+  const float last = kShadowSplits[mCascadeCount - 1];
+  block.splits = glm::vec4(kShadowSplits[0], std::min(kShadowSplits[1], last), last, tileShare);
   mLightSpaceBuffer->setData(&block, sizeof(block), 0);
 }
 
@@ -215,13 +220,13 @@ void ShadowMap::render(const rhi::Frame& frame, const Scene& scene) {
                                           .clearValue = {.depthStencil = {1.0f, 0}}};
   // Only the corner of the image the cascades draw into is cleared and drawn;
   // the lookup never reads outside it.
-  const vk::Extent2D used{mTileSize * kShadowCascadeCount, mTileSize};
+  const vk::Extent2D used{mTileSize * mCascadeCount, mTileSize};
   cmd.beginRendering({.renderArea = {{0, 0}, used}, .layerCount = 1, .pDepthAttachment = &depth});
 
   const Terrain* terrain = scene.getTerrain();
   const bool drawTerrain = terrain != nullptr && mTerrainShadowPipeline && terrain->getVertexBuffer() &&
                            terrain->getIndexBuffer();
-  for (uint32_t cascade = 0; cascade < kShadowCascadeCount; ++cascade) {
+  for (uint32_t cascade = 0; cascade < mCascadeCount; ++cascade) {
     const float x = static_cast<float>(mTileSize * cascade);
     const vk::Viewport viewport{x, 0.0f, float(mTileSize), float(mTileSize), 0.0f, 1.0f};
     cmd.setViewport(0, 1, &viewport);

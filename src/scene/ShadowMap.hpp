@@ -67,6 +67,12 @@ public:
   /// by side in the image's top-left corner. Takes effect at the next update.
   void setTileSize(uint32_t texels);
   uint32_t getTileSize() const { return mTileSize; }
+  /// How many of the cascades are drawn, nearest first (1 to
+  /// kShadowCascadeCount, all by default). Beyond the last one drawn the
+  /// lookup finds no shadow, fading out as it does at the end of the last
+  /// cascade. Takes effect at the next update.
+  void setCascadeCount(uint32_t count);
+  uint32_t getCascadeCount() const { return mCascadeCount; }
 
   const std::shared_ptr<rhi::Image>& getDepthImage() const { return mDepthImage; }
   vk::Sampler getSampler() const;
@@ -87,6 +93,7 @@ private:
   std::shared_ptr<rhi::Pipeline> mObjectShadowPipeline;
   std::shared_ptr<rhi::Pipeline> mTerrainShadowPipeline;
   uint32_t mTileSize = kShadowTileSize;
+  uint32_t mCascadeCount = kShadowCascadeCount;
 };
 
 } // namespace ovra

@@ -118,6 +118,18 @@ TEST_F(ShadowMapTest, PassRunsFrameAfterFrameAndPublishesTheSplits) {
   EXPECT_EQ(block.splits, glm::vec4(20.0f, 70.0f, 250.0f, 0.0f));
   EXPECT_EQ(block.lightMatrices[1], shadowMap->getLightMatrices()[1]);
   EXPECT_NE(block.lightMatrices[0], glm::mat4(1.0f));
+
+  // Two cascades drawn: the lookup ends where the second one does.
+  shadowMap->setCascadeCount(2);
+  auto frame = context().beginFrame();
+  ASSERT_TRUE(frame.has_value());
+  scene.update(0.016f, *frame);
+  scene.renderShadows(*frame);
+  rhi::Swapchain* swapchain = context().getSwapchain();
+  rhi::recordBarrier(frame->commandBuffer, swapchain->transitionImage(frame->imageIndex, rhi::kPresentState));
+  context().endFrame(*frame);
+  shadowMap->getLightSpaceBuffer()->getData(&block, sizeof(block));
+  EXPECT_EQ(block.splits, glm::vec4(20.0f, 70.0f, 70.0f, 0.0f));
 }
 
 // A hill behind the camera, between it and the sun, shades the ground in

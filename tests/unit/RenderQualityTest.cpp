@@ -13,6 +13,7 @@ TEST(RenderQuality, FullKeepsTheDesignedSettingsAndFastDrawsLess) {
   EXPECT_EQ(full.resolutionScale, 1.0f);
   EXPECT_EQ(full.shadowTileSize, kShadowTileSize);
   EXPECT_EQ(full.tessellationScale, 1.0f);
+  EXPECT_EQ(full.shadowCascades, kShadowCascadeCount);
 
   const RenderQuality fast = renderQuality(Quality::Fast);
   EXPECT_LT(fast.resolutionScale, 1.0f);
@@ -20,6 +21,7 @@ TEST(RenderQuality, FullKeepsTheDesignedSettingsAndFastDrawsLess) {
   EXPECT_LT(fast.shadowTileSize, kShadowTileSize);
   EXPECT_GT(fast.shadowTileSize, 0u);
   EXPECT_LE(fast.tessellationScale, 1.0f);
+  EXPECT_GE(fast.shadowCascades, 1u);
 }
 
 TEST(SceneTarget, ScaledExtentRoundsAndKeepsAPixel) {
