@@ -5,10 +5,12 @@
 #include <Jolt/Physics/Body/BodyInterface.h>
 #include <Jolt/Physics/Collision/Shape/BoxShape.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
 
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/vec4.hpp>
 
@@ -41,6 +43,9 @@ constexpr float kUnitFraction = 1.0f / 16777216.0f; // 2^-24: the top 24 bits of
 
 constexpr glm::vec3 kTrunkHalfExtents{0.35f, 1.5f, 0.35f}; // at scale 1
 constexpr float kTrunkConvexRadius = 0.05f;
+// About 39 m a cell: fine enough that a pass leaves most cells out, coarse
+// enough for few draws.
+constexpr int kCellsPerSide = 8;
 constexpr float kTrunkDensity = 1000.0f;
 
 constexpr glm::vec4 kColour{1.0f, 1.0f, 1.0f, 1.0f};
@@ -67,6 +72,63 @@ std::vector<TreeInstance> findTrees(std::span<const uint8_t> rgb, int width, int
     }
   }
   return trees;
+}
+
+std::vector<TreeCell> groupTreesIntoCells(std::vector<TreeInstance>& trees, int cellsPerSide, float radius,
+                                          float bottom, float top) {
+  const int cells = std::max(cellsPerSide, 1);
+  const float cellSize = kWorldExtent / float(cells);
+  auto cellOf = [&](const TreeInstance& tree) {
+    const int column = std::clamp(int((tree.position.x + kWorldHalfExtent) / cellSize), 0, cells - 1);
+    const int row = std::clamp(int((tree.position.z + kWorldHalfExtent) / cellSize), 0, cells - 1);
+    return row * cells + column;
+  };
+  std::stable_sort(trees.begin(), trees.end(),
+                   [&](const TreeInstance& a, const TreeInstance& b) { return cellOf(a) < cellOf(b); });
+  std::vector<TreeCell> groups;
+  int current = -1;
+  for (uint32_t i = 0; i < trees.size(); ++i) {
+    const TreeInstance& tree = trees[i];
+    const glm::vec3 lo = tree.position + tree.scale * glm::vec3(-radius, bottom, -radius);
+    const glm::vec3 hi = tree.position + tree.scale * glm::vec3(radius, top, radius);
+    if (cellOf(tree) != current) {
+      current = cellOf(tree);
+      groups.push_back({.firstInstance = i, .instanceCount = 0, .lo = lo, .hi = hi});
+    }
+    TreeCell& cell = groups.back();
+    ++cell.instanceCount;
+    cell.lo = glm::min(cell.lo, lo);
+    cell.hi = glm::max(cell.hi, hi);
+  }
+  return groups;
+}
+
+std::vector<InstanceRange> visibleTreeRanges(std::span<const TreeCell> cells, const glm::mat4& clipFromWorld) {
+  std::vector<InstanceRange> ranges;
+  for (const TreeCell& cell : cells) {
+    // Outside when all eight corners lie beyond the same clip plane.
+    int beyond[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+      const glm::vec3 corner{(i & 1) != 0 ? cell.hi.x : cell.lo.x, (i & 2) != 0 ? cell.hi.y : cell.lo.y,
+                             (i & 4) != 0 ? cell.hi.z : cell.lo.z};
+      const glm::vec4 clip = clipFromWorld * glm::vec4(corner, 1.0f);
+      beyond[0] += clip.x < -clip.w ? 1 : 0;
+      beyond[1] += clip.x > clip.w ? 1 : 0;
+      beyond[2] += clip.y < -clip.w ? 1 : 0;
+      beyond[3] += clip.y > clip.w ? 1 : 0;
+      beyond[4] += clip.z < 0.0f ? 1 : 0;
+      beyond[5] += clip.z > clip.w ? 1 : 0;
+    }
+    if (std::any_of(std::begin(beyond), std::end(beyond), [](int count) { return count == 8; })) {
+      continue;
+    }
+    if (!ranges.empty() && ranges.back().first + ranges.back().count == cell.firstInstance) {
+      ranges.back().count += cell.instanceCount;
+    } else {
+      ranges.push_back({cell.firstInstance, cell.instanceCount});
+    }
+  }
+  return ranges;
 }
 
 void placeOnGround(std::vector<TreeInstance>& trees, const GroundHeights& ground) {
@@ -135,6 +197,7 @@ Trees::Trees(GameObjectInfo info, std::shared_ptr<Physics> physicsWorld,
   sampleHeights(ground);
   growTrees(mInstances);
   loadModel();
+  groupIntoCells();
   createTreeTexture();
   createInstanceBuffer();
   createPipeline(sceneDescriptor);
@@ -186,6 +249,19 @@ void Trees::loadModel() {
   mTreeModel = std::move(model);
 }
 
+void Trees::groupIntoCells() {
+  // The model's bounds at scale 1, turned any way about Y.
+  float radius = 0.0f;
+  float bottom = 0.0f;
+  float top = 0.0f;
+  for (const Vertex& vertex : mTreeModel->vertices) {
+    radius = std::max(radius, glm::length(glm::vec2(vertex.position.x, vertex.position.z)));
+    bottom = std::min(bottom, vertex.position.y);
+    top = std::max(top, vertex.position.y);
+  }
+  mCells = groupTreesIntoCells(mInstances, kCellsPerSide, radius, bottom, top);
+}
+
 void Trees::createTreeTexture() {
   auto file = rhi::TextureFile::read(kTreeTexturePath, 4, 8);
   if (!file) {
@@ -233,14 +309,21 @@ void Trees::createShadowPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDe
   mShadowPipeline = builder.build(mContext->getDevice());
 }
 
-void Trees::drawInstances(const rhi::Frame& frame) const {
+void Trees::drawInstances(const rhi::Frame& frame, const glm::mat4* clipFromWorld) const {
+  const std::vector<InstanceRange> ranges = clipFromWorld != nullptr
+                                                ? visibleTreeRanges(mCells, *clipFromWorld)
+                                                : std::vector<InstanceRange>{{0, uint32_t(mInstances.size())}};
+  if (ranges.empty()) {
+    return;
+  }
   const vk::CommandBuffer cmd = frame.commandBuffer;
   const vk::Buffer buffers[2] = {mTreeModel->vertexBuffer->getHandle(), mInstanceBuffer->getHandle()};
   const vk::DeviceSize offsets[2] = {0, 0};
   cmd.bindVertexBuffers(0, 2, buffers, offsets);
   cmd.bindIndexBuffer(mTreeModel->indexBuffer->getHandle(), 0, vk::IndexType::eUint32);
-  cmd.drawIndexed(static_cast<uint32_t>(mTreeModel->indices.size()), static_cast<uint32_t>(mInstances.size()), 0, 0,
-                  0);
+  for (const InstanceRange& range : ranges) {
+    cmd.drawIndexed(static_cast<uint32_t>(mTreeModel->indices.size()), range.count, 0, 0, range.first);
+  }
 }
 
 void Trees::render(const rhi::Frame& frame) {
@@ -254,7 +337,12 @@ void Trees::render(const rhi::Frame& frame) {
   }
   mTreePipeline->bind(frame, frame.commandBuffer);
   mTreePipeline->pushConstants(&push, frame.commandBuffer);
-  drawInstances(frame);
+  if (mViewProjectionProvider) {
+    const glm::mat4 view = mViewProjectionProvider();
+    drawInstances(frame, &view);
+  } else {
+    drawInstances(frame, nullptr);
+  }
 }
 
 void Trees::renderShadow(const rhi::Frame& frame, rhi::Pipeline&, const glm::mat4& lightViewProjection) {
@@ -264,7 +352,9 @@ void Trees::renderShadow(const rhi::Frame& frame, rhi::Pipeline&, const glm::mat
   }
   mShadowPipeline->bind(frame, frame.commandBuffer);
   mShadowPipeline->pushConstants(&lightViewProjection, frame.commandBuffer);
-  drawInstances(frame);
+  // The cascade's box reaches far towards the sun, so trees outside the view
+  // that shade into it are kept.
+  drawInstances(frame, &lightViewProjection);
 }
 
 void Trees::collectDebugDraws(std::vector<DebugDraw>& draws) {

@@ -45,6 +45,33 @@ struct TreeInstance {
 };
 static_assert(sizeof(TreeInstance) == 84);
 
+/// Trees grouped by where they stand, so that a pass draws only the groups
+/// its view volume reaches. The instances of a cell are consecutive.
+struct TreeCell {
+  uint32_t firstInstance = 0;
+  uint32_t instanceCount = 0;
+  glm::vec3 lo{0.0f}; ///< bounds of the cell's trees, world metres
+  glm::vec3 hi{0.0f};
+};
+
+struct InstanceRange {
+  uint32_t first = 0;
+  uint32_t count = 0;
+  bool operator==(const InstanceRange&) const = default;
+};
+
+/// Orders the trees cell by cell (a square grid of `cellsPerSide` cells over
+/// the world; within a cell the order is kept) and returns the cells that
+/// hold trees with their bounds. `radius` and the heights `bottom` to `top`
+/// bound the tree model at scale 1, turned any way about Y.
+std::vector<TreeCell> groupTreesIntoCells(std::vector<TreeInstance>& trees, int cellsPerSide, float radius,
+                                          float bottom, float top);
+
+/// The instance ranges of the cells not wholly outside the volume that
+/// `clipFromWorld` maps into -w..w in x and y and 0..w in z (a camera's
+/// frustum or a shadow cascade's box); neighbouring ranges are merged.
+std::vector<InstanceRange> visibleTreeRanges(std::span<const TreeCell> cells, const glm::mat4& clipFromWorld);
+
 /// The trunk body of one tree: a box standing on the ground under the tree.
 struct TrunkBox {
   glm::vec3 halfExtents{0.0f};
@@ -92,6 +119,9 @@ public:
   /// of the camera are dithered out so it stays in sight. Unset, trees are
   /// drawn whole.
   std::function<glm::vec3()> mViewFocusProvider;
+  /// The camera's projection times view, for drawing only the cells in view;
+  /// without it every tree is drawn.
+  std::function<glm::mat4()> mViewProjectionProvider;
   const std::vector<JPH::BodyID>& getTrunkBodies() const { return mTrunkBodies; }
 
 private:
@@ -102,7 +132,8 @@ private:
   void createInstanceBuffer();
   void createPipeline(const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
   void createShadowPipeline(const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
-  void drawInstances(const ovra::rhi::Frame& frame) const;
+  void drawInstances(const ovra::rhi::Frame& frame, const glm::mat4* clipFromWorld) const;
+  void groupIntoCells();
 
   std::shared_ptr<ovra::rhi::VulkanContext> mContext;
   std::unique_ptr<ovra::glTF> mTreeModel;
@@ -111,6 +142,7 @@ private:
   ovra::rhi::Texture mTexture;
   std::shared_ptr<ovra::rhi::Buffer> mInstanceBuffer;
   std::vector<TreeInstance> mInstances;
+  std::vector<TreeCell> mCells;
   std::shared_ptr<ovra::Physics> mPhysics;
   std::vector<JPH::BodyID> mTrunkBodies;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/vector_relational.hpp>
 #include <gtest/gtest.h>
 
 #include "game/GroundHeights.hpp"
@@ -105,6 +106,43 @@ TEST(TrunkBoxes, ATreeOfScaleTwoHasASixMetreTrunkOnTheGround) {
   EXPECT_EQ(box.centre, glm::vec3(4.0f, 13.0f, -3.0f));
   EXPECT_NEAR(box.rotation.GetY(), std::sin(std::numbers::pi_v<float> / 4.0f), 1e-6f);
   EXPECT_NEAR(box.rotation.GetW(), std::cos(std::numbers::pi_v<float> / 4.0f), 1e-6f);
+}
+
+// Trees are grouped by where they stand, and a pass draws only the groups
+// its view volume reaches: far corners of the world fall out of a small box
+// around one of them, and a volume holding everything draws one range.
+TEST(TreeCells, OnlyTheCellsInsideAViewVolumeAreDrawn) {
+  std::vector<TreeInstance> trees(5);
+  const glm::vec3 spots[5] = {{140, 0, 140}, {-140, 0, -140}, {141, 0, 139}, {0, 0, 0}, {-139, 0, -141}};
+  for (int i = 0; i < 5; ++i) {
+    trees[i].position = spots[i];
+    trees[i].scale = 1.0f + 0.1f * float(i);
+  }
+  const std::vector<TreeCell> cells = groupTreesIntoCells(trees, 8, 2.0f, 0.0f, 10.0f);
+  ASSERT_EQ(cells.size(), 3u);
+  uint32_t next = 0;
+  for (const TreeCell& cell : cells) {
+    EXPECT_EQ(cell.firstInstance, next);
+    next += cell.instanceCount;
+    for (uint32_t i = cell.firstInstance; i < cell.firstInstance + cell.instanceCount; ++i) {
+      EXPECT_TRUE(glm::all(glm::lessThanEqual(cell.lo, trees[i].position)));
+      EXPECT_TRUE(glm::all(glm::greaterThanEqual(cell.hi, trees[i].position + glm::vec3(0, 10, 0) * trees[i].scale)));
+    }
+  }
+  EXPECT_EQ(next, 5u);
+  // Sorted by cell, the order within a cell kept: the two south-west trees
+  // first (as they came), the middle one, then the two north-east ones.
+  EXPECT_EQ(trees[0].position, spots[1]);
+  EXPECT_EQ(trees[1].position, spots[4]);
+  EXPECT_EQ(trees[2].position, spots[3]);
+
+  // A box 20 m across around the north-east corner, depth along -y.
+  const glm::mat4 box = glm::orthoRH_ZO(130.0f, 150.0f, 130.0f, 150.0f, -100.0f, 100.0f) *
+                        glm::lookAtRH(glm::vec3(0, 50, 0), glm::vec3(0, 0, 0), glm::vec3(0, 0, 1));
+  EXPECT_EQ(visibleTreeRanges(cells, box), (std::vector<InstanceRange>{{3, 2}}));
+  const glm::mat4 everything = glm::orthoRH_ZO(-200.0f, 200.0f, -200.0f, 200.0f, -100.0f, 100.0f) *
+                               glm::lookAtRH(glm::vec3(0, 50, 0), glm::vec3(0, 0, 0), glm::vec3(0, 0, 1));
+  EXPECT_EQ(visibleTreeRanges(cells, everything), (std::vector<InstanceRange>{{0, 5}}));
 }
 
 class TrunkBodiesTest : public testing::Test {
