@@ -1,5 +1,8 @@
+#include <bit>
 #include <cmath>
+#include <iostream>
 #include <optional>
+#include <string>
 
 #include <Jolt/Jolt.h>
 #include <Jolt/Physics/Collision/CastResult.h>
@@ -8,9 +11,11 @@
 #include <Jolt/Physics/PhysicsSystem.h>
 #include <gtest/gtest.h>
 
+#include "base/World.hpp"
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
-#include "base/World.hpp"
+#include "rhi/TextureFile.hpp"
+#include "scene/Scene.hpp"
 #include "scene/Terrain.hpp"
 
 namespace ovra {
@@ -109,6 +114,23 @@ TEST(ShadowCasters, OnlyGroundThatShadesSomethingElse) {
       EXPECT_EQ(all[row], (1u << Terrain::kPatches) - 1u) << "row " << row;
     }
   }
+}
+
+// On the game's own heightmap under the default sun, most of the ground
+// shades nothing but itself and stays out of the shadow pass.
+TEST(ShadowCasters, TheGamesGroundUnderTheDefaultSunDrawsLessThanHalf) {
+  auto heightmap = rhi::TextureFile::read(std::string(TARVIK_ASSETS_DIR) + "/textures/heightmap.png", 1, 16);
+  ASSERT_TRUE(heightmap.has_value());
+  const glm::vec3 sun(sunDirection(56.0f, 29.0f));
+  const ShadowCasterMask mask = findShadowCasterPatches(static_cast<const uint16_t*>(heightmap->pixels.get()),
+                                                        heightmap->width, heightmap->height, Terrain::kPatches, sun);
+  int drawn = 0;
+  for (const uint32_t row : mask) {
+    drawn += std::popcount(row);
+  }
+  std::cout << "shadow casters: " << drawn << " of " << Terrain::kPatches * Terrain::kPatches << " patches\n";
+  EXPECT_GT(drawn, 0);
+  EXPECT_LT(drawn, int(Terrain::kPatches * Terrain::kPatches / 2));
 }
 
 } // namespace
