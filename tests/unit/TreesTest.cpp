@@ -136,8 +136,9 @@ TEST(TreeCells, OnlyTheCellsInsideAViewVolumeAreDrawn) {
   EXPECT_EQ(trees[1].position, spots[4]);
   EXPECT_EQ(trees[2].position, spots[3]);
 
-  // A box 20 m across around the north-east corner, depth along -y.
-  const glm::mat4 box = glm::orthoRH_ZO(130.0f, 150.0f, 130.0f, 150.0f, -100.0f, 100.0f) *
+  // A box 20 m across around the north-east corner, seen from above (the
+  // view's x runs along -x of the world, its y along z).
+  const glm::mat4 box = glm::orthoRH_ZO(-150.0f, -130.0f, 130.0f, 150.0f, -100.0f, 100.0f) *
                         glm::lookAtRH(glm::vec3(0, 50, 0), glm::vec3(0, 0, 0), glm::vec3(0, 0, 1));
   EXPECT_EQ(visibleTreeRanges(cells, box), (std::vector<InstanceRange>{{3, 2}}));
   const glm::mat4 everything = glm::orthoRH_ZO(-200.0f, 200.0f, -200.0f, 200.0f, -100.0f, 100.0f) *
