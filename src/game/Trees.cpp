@@ -250,6 +250,9 @@ void Trees::loadModel() {
 }
 
 void Trees::groupIntoCells() {
+  if (!mTreeModel) {
+    return; // nothing is drawn without the model
+  }
   // The model's bounds at scale 1, turned any way about Y.
   float radius = 0.0f;
   float bottom = 0.0f;
