@@ -4,7 +4,9 @@
 //
 // The three cascades lie side by side in one image, 2048 texels each (the
 // shadow map's kShadowCascadeCount and kShadowTileSize), or in smaller tiles
-// in its top-left corner when the pass draws less (shadowTileShare). The
+// in its top-left corner when the pass draws less (shadowTileShare). When
+// fewer cascades are drawn, the split distances of the missing ones equal the
+// last drawn one's, and beyond it nothing is shadowed. The
 // cascade is chosen by view distance against the split distances; the
 // position is pushed out
 // along the normal by about a texel of that cascade (no acne on slopes facing
