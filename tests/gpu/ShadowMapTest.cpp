@@ -121,13 +121,7 @@ TEST_F(ShadowMapTest, PassRunsFrameAfterFrameAndPublishesTheSplits) {
 
   // Two cascades drawn: the lookup ends where the second one does.
   shadowMap->setCascadeCount(2);
-  auto frame = context().beginFrame();
-  ASSERT_TRUE(frame.has_value());
-  scene.update(0.016f, *frame);
-  scene.renderShadows(*frame);
-  rhi::Swapchain* swapchain = context().getSwapchain();
-  rhi::recordBarrier(frame->commandBuffer, swapchain->transitionImage(frame->imageIndex, rhi::kPresentState));
-  context().endFrame(*frame);
+  shadowFrame(scene);
   shadowMap->getLightSpaceBuffer()->getData(&block, sizeof(block));
   EXPECT_EQ(block.splits, glm::vec4(20.0f, 70.0f, 70.0f, 0.0f));
 }

@@ -8,40 +8,9 @@ import unittest
 from pathlib import Path
 
 from tarvik.harness import BUILD_DIR, Display, DisplayTestCase, Game, remove_tree, scratch_assets
-from tarvik.images import grey_pixels
+from tarvik.hud import changed_share, wait_for_clock
 
 SHOT_DIR = Path(os.environ.get("TARVIK_SHOT_DIR", BUILD_DIR / "test-screens"))
-
-# The clock's glyphs: 8 cells of 36 x 48 px from (12, 12), 4 px apart; the
-# hundredths are the last two. (x, y, width, height)
-CLOCK_BOX = (12, 12, 8 * 36 + 7 * 4, 48)
-
-
-def clock_pixels(path):
-    """The pure white glyph pixels of the clock: the ground behind it moves
-    while the car settles, the glyphs only when the time changes."""
-    return grey_pixels(path, CLOCK_BOX, white_only=True)
-
-
-def changed_share(first, second):
-    """The share of the clock's glyph pixels that differ between two shots."""
-    a, b = clock_pixels(first), clock_pixels(second)
-    return sum(x != y for x, y in zip(a, b)) / max(len(a), 1)
-
-
-def wait_for_first_frame(game, path, timeout=180):
-    """A screenshot once the window shows the clock (it cannot be taken
-    before the world is built and the first frame presented)."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            game.screenshot(path)
-            if len(set(clock_pixels(path))) > 1:
-                return path
-        except Exception:  # the window is not viewable yet
-            pass
-        time.sleep(0.5)
-    raise TimeoutError("the game drew no frame")
 
 
 def clock_moves(game, reference, path, threshold=0.04, timeout=60):
@@ -64,7 +33,7 @@ class CourseTest(DisplayTestCase):
         with Game(self.display) as game:
             game.wait_for_window()
             self.assertTrue(game.wait_for_log("Tree texture loaded from disk"))
-            before = wait_for_first_frame(game, SHOT_DIR / "course-before.png")
+            before = wait_for_clock(game, SHOT_DIR / "course-before.png")
             time.sleep(0.5)
             still = game.screenshot(SHOT_DIR / "course-still.png")
             game.key("Up")

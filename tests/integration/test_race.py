@@ -11,33 +11,9 @@ from pathlib import Path
 
 from tarvik import harness, hud, images
 from tarvik.harness import BUILD_DIR, Display, DisplayTestCase, Game, remove_tree, scratch_assets
-from tarvik.images import grey_pixels
+from tarvik.hud import changed_share, wait_for_clock
 
 SHOT_DIR = Path(os.environ.get("TARVIK_SHOT_DIR", BUILD_DIR / "test-screens"))
-CLOCK_BOX = (12, 12, 8 * 36 + 7 * 4, 48)  # the clock's eight glyph cells
-
-
-def clock_pixels(path):
-    return grey_pixels(path, CLOCK_BOX, white_only=True)
-
-
-def changed_share(first, second):
-    a, b = clock_pixels(first), clock_pixels(second)
-    return sum(x != y for x, y in zip(a, b)) / max(len(a), 1)
-
-
-def wait_for_clock(game, path, timeout=180):
-    """A screenshot once the window shows the clock."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            game.screenshot(path)
-            if len(set(clock_pixels(path))) > 1:
-                return path
-        except Exception:  # the window is not viewable yet
-            pass
-        time.sleep(0.5)
-    raise TimeoutError("the game drew no frame")
 
 
 class CameraReader:

@@ -1,8 +1,10 @@
 """Reads the camera position off the heads-up window ("Position: x, y, z"),
 the way a player would read it: the line is cut into glyphs at the blank
 columns, dots, commas and minus signs are told apart by their size and place,
-and each digit is matched against the same font rendered by ImageMagick."""
+and each digit is matched against the same font rendered by ImageMagick.
+Also the race clock's glyphs, for tests that watch the clock run or stand."""
 
+import time
 from pathlib import Path
 
 from tarvik import images
@@ -119,3 +121,35 @@ if __name__ == "__main__":
     reader = PositionReader(Path(sys.argv[1]))
     for name in sys.argv[2:]:
         print(name, reader.position(read_png(name)))
+
+
+# The clock's glyphs: 8 cells of 36 x 48 px from (12, 12), 4 px apart; the
+# hundredths are the last two. (x, y, width, height)
+CLOCK_BOX = (12, 12, 8 * 36 + 7 * 4, 48)
+
+
+def clock_pixels(path):
+    """The pure white glyph pixels of the clock: the ground behind it moves
+    while the car settles, the glyphs only when the time changes."""
+    return images.grey_pixels(path, CLOCK_BOX, white_only=True)
+
+
+def changed_share(first, second):
+    """The share of the clock's glyph pixels that differ between two shots."""
+    a, b = clock_pixels(first), clock_pixels(second)
+    return sum(x != y for x, y in zip(a, b)) / max(len(a), 1)
+
+
+def wait_for_clock(game, path, timeout=180):
+    """A screenshot once the window shows the clock (it cannot be taken
+    before the world is built and the first frame presented)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            game.screenshot(path)
+            if len(set(clock_pixels(path))) > 1:
+                return path
+        except Exception:  # the window is not viewable yet
+            pass
+        time.sleep(0.5)
+    raise TimeoutError("the game drew no frame")
