@@ -65,13 +65,8 @@ GameLayer::GameLayer() {
   auto* trees = mScene->addObject<Trees>(objectInfo("Trees"), mPhysics, mContext, mScene->getDescriptor(),
                                          maps.propMap, maps.ground);
   trees->mViewFocusProvider = [car = mVehicle] { return car->getPosition(); };
-  trees->mViewProjectionProvider = [scene = mScene, context = mContext] {
-    if (scene->getCamera() == nullptr) {
-      return glm::mat4(0.0f); // maps everything to the origin: no cell is left out
-    }
-    const vk::Extent2D extent = context->getSwapchain()->getExtent();
-    const CameraUniform camera =
-        scene->getCamera()->getCameraUniform(float(extent.width) / float(std::max(extent.height, 1u)));
+  trees->mViewProjectionProvider = [scene = mScene] {
+    const CameraUniform& camera = scene->getCameraUniform();
     return camera.projection * camera.view;
   };
   auto* checkpoints = mScene->addObject<Checkpoints>(objectInfo("Checkpoints"), mContext, mScene->getDescriptor(),

@@ -108,6 +108,7 @@ void Scene::update(float dt, const rhi::Frame& frame) {
     const float aspect = static_cast<float>(extent.width) / static_cast<float>(extent.height);
     const CameraUniform camera = mCamera->getCameraUniform(aspect);
     mCameraBuffers.at(frame.frameIndex)->setData(&camera, sizeof(camera), 0);
+    mCameraUniform = camera;
     const DirectionalLightUniform sun{.direction = sunDirection(mSunAzimuth, mSunElevation)};
     if (mShadowMap) {
       mShadowMap->update(camera, sun);

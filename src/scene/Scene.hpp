@@ -55,6 +55,9 @@ public:
   void renderShadows(const rhi::Frame& frame);
 
   ICamera* getCamera() const { return mCamera.get(); }
+  /// The camera block of the frame being drawn, as the last update wrote it
+  /// (all zero before the first one).
+  const CameraUniform& getCameraUniform() const { return mCameraUniform; }
   void setCamera(std::unique_ptr<ICamera> camera) { mCamera = std::move(camera); }
   /// Hands the active camera over (the debug layer keeps the spare one).
   std::unique_ptr<ICamera> takeCamera() { return std::move(mCamera); }
@@ -82,6 +85,7 @@ public:
 private:
   std::shared_ptr<rhi::VulkanContext> mVulkanContext;
   std::unique_ptr<ICamera> mCamera;
+  CameraUniform mCameraUniform{};
   std::vector<std::unique_ptr<GameObject>> mObjects;
   std::shared_ptr<rhi::Buffer> mPointLightBuffer;
   std::shared_ptr<rhi::Buffer> mDirectionalLightBuffer;
