@@ -27,7 +27,10 @@ float sunShadow(vec3 worldPosition, vec3 normal, float viewDepth) {
     }
     float share = shadowTileShare();
     float tileTexels = kShadowTile * share;
-    mat4 m = lightSpace.lightMatrices[cascade];
+    // Three uniform reads and a choice: an index that differs from pixel to
+    // pixel makes the software rasterizer gather the matrix pixel by pixel.
+    mat4 m = cascade == 0 ? lightSpace.lightMatrices[0]
+           : (cascade == 1 ? lightSpace.lightMatrices[1] : lightSpace.lightMatrices[2]);
     float texelWorld = 2.0 / (length(vec3(m[0][0], m[1][0], m[2][0])) * tileTexels);
     vec4 clip = m * vec4(worldPosition + normal * (1.5 * texelWorld), 1.0);
     vec3 ndc = clip.xyz / clip.w;
