@@ -10,7 +10,7 @@ constexpr RenderQuality kFull{.resolutionScale = 1.0f,
                               .tessellationScale = 1.0f,
                               .shadowCascades = kShadowCascadeCount};
 constexpr RenderQuality kFast{
-    .resolutionScale = 0.5f, .shadowTileSize = kShadowTileSize / 2, .tessellationScale = 0.5f, .shadowCascades = 2};
+    .resolutionScale = 0.45f, .shadowTileSize = kShadowTileSize / 2, .tessellationScale = 0.5f, .shadowCascades = 2};
 } // namespace
 
 RenderQuality renderQuality(Quality quality) { return quality == Quality::Fast ? kFast : kFull; }

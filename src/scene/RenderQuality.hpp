@@ -3,7 +3,7 @@
 // designed: the 3D passes at the window's resolution, the full shadow tiles
 // and the terrain detail the options window sets. "Fast" is for machines that
 // rasterize on the CPU, where the cost follows the number of pixels shaded:
-// the 3D passes at half the window's size (scaled up under a full-resolution
+// the 3D passes at 0.45 of the window's size (scaled up under a full-resolution
 // UI), shadow tiles of a quarter of the texels, the two near cascades only
 // (shadows out to 70 m) and half the terrain detail.
 
