@@ -69,10 +69,8 @@ float shadowEdgeLevel(mat4 light, vec3 a, vec3 b) {
     return clamp(min(level, heightmapCells(distance(a, b))), 1.0, kMaxLevel);
 }
 
-// True when the patch's bounds (any height from 0 to the highest ground) lie
-// wholly beyond one of the clip planes of `clipFromWorld`. `boxDepth` adds the
-// near and far planes of an orthographic box (depth 0 to 1); the camera's
-// perspective only drops what lies behind the eye.
+// True when this patch's bit is set in the shadow-caster mask: its ground
+// can shade something under the current sun.
 bool castsShadow() {
     float patchSize = inPosition[3].x - inPosition[0].x;
     ivec2 cell = ivec2(floor((inPosition[0].xz + 0.5 * WORLD_EXTENT) / patchSize + 0.5));
@@ -81,6 +79,10 @@ bool castsShadow() {
     return ((bits >> uint(cell.x)) & 1u) != 0u;
 }
 
+// True when the patch's bounds (any height from 0 to the highest ground) lie
+// wholly beyond one of the clip planes of `clipFromWorld`. `boxDepth` adds the
+// near and far planes of an orthographic box (depth 0 to 1); the camera's
+// perspective only drops what lies behind the eye.
 bool outsideVolume(mat4 clipFromWorld, bool boxDepth) {
     vec3 lo = min(min(inPosition[0], inPosition[1]), min(inPosition[2], inPosition[3]));
     vec3 hi = max(max(inPosition[0], inPosition[1]), max(inPosition[2], inPosition[3]));

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
 
 #include <glm/geometric.hpp>
-#include <span>
 
 #include "base/Log.hpp"
 #include "physics/TerrainPhysics.hpp"
@@ -37,6 +37,18 @@ constexpr vk::DeviceSize kShadowCastersOffset = offsetof(TessellationBlock, shad
 
 constexpr const char* kTexturePaths[3] = {"assets/textures/terrain_front.png", "assets/textures/terrain_side.png",
                                           "assets/textures/terrain_up.png"};
+
+// The bits of a full row of `patches` patches in a shadow-caster mask.
+uint32_t fullPatchRow(uint32_t patches) { return patches >= 32 ? ~0u : (1u << patches) - 1u; }
+
+// Every patch of a grid of `patches` x `patches` marked as a caster.
+ShadowCasterMask everyPatch(uint32_t patches) {
+  ShadowCasterMask mask{};
+  for (uint32_t row = 0; row < patches && row < mask.size(); ++row) {
+    mask[row] = fullPatchRow(patches);
+  }
+  return mask;
+}
 
 } // namespace
 
@@ -82,16 +94,13 @@ float terrainHeightAt(const uint16_t* pixels, int width, int height, float x, fl
 ShadowCasterMask findShadowCasterPatches(const uint16_t* pixels, int width, int height, uint32_t patches,
                                          const glm::vec3& lightDirection) {
   ShadowCasterMask mask{};
-  const uint32_t fullRow = patches >= 32 ? ~0u : (1u << patches) - 1u;
+  const uint32_t fullRow = fullPatchRow(patches);
   const float length = std::sqrt(glm::dot(lightDirection, lightDirection));
   // A light grazing the ground (or no direction at all) is not worth the
   // search: every patch casts.
   constexpr float kMinimumDescent = 0.02f;
   if (!(length > 0.0f) || !(lightDirection.y / length < -kMinimumDescent) || width < 2 || height < 2) {
-    for (uint32_t row = 0; row < patches && row < mask.size(); ++row) {
-      mask[row] = fullRow;
-    }
-    return mask;
+    return everyPatch(patches);
   }
   const glm::vec3 d = lightDirection / length;
   // One heightmap pixel per step; a ray counts as out of the ground once it
@@ -225,11 +234,9 @@ void Terrain::createDescriptor() {
                                                     .name = "Terrain-TessellationUBO",
                                                     .device = device}));
   setTessellationFactor(mTessellationFactor);
-  ShadowCasterMask everyPatch{};
-  for (uint32_t row = 0; row < kPatches; ++row) {
-    everyPatch[row] = (1u << kPatches) - 1u;
-  }
-  mTessellationBuffer->setData(&everyPatch, sizeof(everyPatch), kShadowCastersOffset);
+  // Until the first sun direction arrives, all ground casts.
+  const ShadowCasterMask allCasters = everyPatch(kPatches);
+  mTessellationBuffer->setData(&allCasters, sizeof(allCasters), kShadowCastersOffset);
   auto sampled = [](uint32_t binding, vk::ShaderStageFlags stages) {
     return vk::DescriptorSetLayoutBinding{.binding = binding,
                                           .descriptorType = vk::DescriptorType::eCombinedImageSampler,
