@@ -23,6 +23,7 @@
 
 namespace ovra {
 class Physics;
+class Geometry;
 class glTF;
 namespace rhi {
 class Buffer;
@@ -132,11 +133,13 @@ private:
   void createInstanceBuffer();
   void createPipeline(const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
   void createShadowPipeline(const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
-  void drawInstances(const ovra::rhi::Frame& frame, const glm::mat4* clipFromWorld) const;
+  void drawInstances(const ovra::rhi::Frame& frame, const ovra::Geometry& mesh, const glm::mat4* clipFromWorld) const;
   void groupIntoCells();
 
   std::shared_ptr<ovra::rhi::VulkanContext> mContext;
   std::unique_ptr<ovra::glTF> mTreeModel;
+  /// The model's triangles over shared corners, for the shadow pass.
+  std::unique_ptr<ovra::Geometry> mShadowMesh;
   std::shared_ptr<ovra::rhi::Pipeline> mTreePipeline;
   std::shared_ptr<ovra::rhi::Pipeline> mShadowPipeline;
   ovra::rhi::Texture mTexture;

@@ -1,6 +1,8 @@
 #include "scene/Geometry.hpp"
 
 #include <array>
+#include <bit>
+#include <map>
 
 #include "base/Log.hpp"
 #include "rhi/Buffer.hpp"
@@ -81,6 +83,28 @@ Geometry createCube(std::optional<float> size) {
     cube.indices.insert(cube.indices.end(), {b, b + 1, b + 2, b + 2, b + 3, b});
   }
   return cube;
+}
+
+Geometry sharedCorners(const Geometry& mesh, std::string_view name) {
+  Geometry shared(name);
+  // Keyed by the bits of the coordinates: only exactly equal corners merge.
+  std::map<std::array<uint32_t, 3>, uint32_t> corners;
+  std::vector<uint32_t> remap(mesh.vertices.size());
+  for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+    const glm::vec3 p = mesh.vertices[i].position;
+    const std::array<uint32_t, 3> key{std::bit_cast<uint32_t>(p.x), std::bit_cast<uint32_t>(p.y),
+                                      std::bit_cast<uint32_t>(p.z)};
+    const auto [it, added] = corners.try_emplace(key, static_cast<uint32_t>(shared.vertices.size()));
+    if (added) {
+      shared.vertices.push_back({.position = p});
+    }
+    remap[i] = it->second;
+  }
+  shared.indices.reserve(mesh.indices.size());
+  for (const uint32_t index : mesh.indices) {
+    shared.indices.push_back(remap[index]);
+  }
+  return shared;
 }
 
 } // namespace ovra

@@ -38,4 +38,11 @@ public:
 /// edge length (1 when not given). Not uploaded.
 Geometry createCube(std::optional<float> size = std::nullopt);
 
+/// The same triangles in the same order over one vertex per distinct position
+/// (normals and texture coordinates zero), named `name`: for passes that read
+/// only positions, such as the shadow pass. A flat-shaded mesh repeats each
+/// corner for every face that meets there; here the vertex stage runs once
+/// per corner. Not uploaded.
+Geometry sharedCorners(const Geometry& mesh, std::string_view name);
+
 } // namespace ovra

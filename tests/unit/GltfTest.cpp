@@ -1,3 +1,4 @@
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -222,6 +223,23 @@ TEST(Cube, SizesAndLayout) {
   EXPECT_EQ(std::vector<uint32_t>(unit.indices.begin() + 6, unit.indices.begin() + 12),
             (std::vector<uint32_t>{4, 5, 6, 6, 7, 4}));
   EXPECT_EQ(createCube(2.0f).vertices[6].position, glm::vec3(1.0f));
+}
+
+TEST(SharedCorners, TheCubesTrianglesOverItsEightCorners) {
+  const Geometry cube = createCube();
+  const Geometry shared = sharedCorners(cube, "cube-corners");
+  EXPECT_EQ(shared.name, "cube-corners");
+  ASSERT_EQ(shared.vertices.size(), 8u);
+  ASSERT_EQ(shared.indices.size(), cube.indices.size());
+  for (size_t i = 0; i < cube.indices.size(); ++i) {
+    ASSERT_LT(shared.indices[i], shared.vertices.size());
+    EXPECT_EQ(shared.vertices[shared.indices[i]].position, cube.vertices[cube.indices[i]].position) << "index " << i;
+  }
+  // Nearly equal is not equal: the corners stay apart.
+  Geometry pair("pair");
+  pair.vertices = {{.position = glm::vec3(1.0f)}, {.position = glm::vec3(std::nextafter(1.0f, 2.0f), 1.0f, 1.0f)}};
+  pair.indices = {0, 1, 0};
+  EXPECT_EQ(sharedCorners(pair, "pair").vertices.size(), 2u);
 }
 
 } // namespace

@@ -45,10 +45,13 @@ struct CrownLayer {
 };
 
 MeshData buildCrown() {
+  // Top layer first: seen from above, as the game's camera mostly sees a
+  // tree, each layer hides part of the one below, and what is drawn first
+  // spares the rasterizer the shading of what it hides.
   constexpr CrownLayer kLayers[] = {
-      {1.8f, 1.6f, 2.6f, 0.0f},
-      {3.0f, 1.25f, 2.3f, 0.4f},
       {4.1f, 0.85f, 2.1f, 0.15f},
+      {3.0f, 1.25f, 2.3f, 0.4f},
+      {1.8f, 1.6f, 2.6f, 0.0f},
   };
   MeshBuilder b;
   const UvRect foliage = foliageUv();
@@ -65,11 +68,12 @@ GltfModel buildTreeModel() {
   GltfModel model;
   model.materials.push_back({"bark", glm::vec4(1.0f), kTreeTextureUri, 0.9f});
   model.materials.push_back({"needles", glm::vec4(1.0f), kTreeTextureUri, 0.9f});
-  model.meshes.push_back({"trunk", buildTrunk(), 0});
+  // The crown before the trunk, which it mostly hides.
   model.meshes.push_back({"crown", buildCrown(), 1});
+  model.meshes.push_back({"trunk", buildTrunk(), 0});
   model.nodes.push_back({"tree", -1, glm::vec3(0.0f), {1, 2}});
-  model.nodes.push_back({"trunk", 0, glm::vec3(0.0f), {}});
-  model.nodes.push_back({"crown", 1, glm::vec3(0.0f), {}});
+  model.nodes.push_back({"crown", 0, glm::vec3(0.0f), {}});
+  model.nodes.push_back({"trunk", 1, glm::vec3(0.0f), {}});
   model.roots = {0};
   return model;
 }
