@@ -247,8 +247,9 @@ void Trees::loadModel() {
     return;
   }
   model->init(mContext.get());
-  // Flat shading gives every face its own corners; the shadow pass reads
-  // positions only, so it runs its vertex stage about a fifth as often.
+  // Flat shading gives every face its own corners (224 in the tree); the
+  // shadow pass reads positions only and runs its vertex stage on the 52
+  // distinct ones.
   mShadowMesh = std::make_unique<Geometry>(sharedCorners(*model, "Tree-ShadowMesh"));
   mShadowMesh->init(mContext.get());
   mTreeModel = std::move(model);

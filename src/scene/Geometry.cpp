@@ -87,7 +87,8 @@ Geometry createCube(std::optional<float> size) {
 
 Geometry sharedCorners(const Geometry& mesh, std::string_view name) {
   Geometry shared(name);
-  // Keyed by the bits of the coordinates: only exactly equal corners merge.
+  // Keyed by the coordinates' bits: only identical corners merge (0 and -0
+  // stay apart, which costs no more than a vertex).
   std::map<std::array<uint32_t, 3>, uint32_t> corners;
   std::vector<uint32_t> remap(mesh.vertices.size());
   for (size_t i = 0; i < mesh.vertices.size(); ++i) {
