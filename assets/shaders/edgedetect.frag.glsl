@@ -32,14 +32,33 @@ vec4 inverseDistance(vec4 d) {
 void main() {
     ivec2 size = textureSize(depthImage, 0);
     vec2 texel = 1.0 / vec2(size);
-    // The five taps of the Laplacian from two gathers, the 2 x 2 blocks
-    // whose corners meet at the pixel's upper-left and lower-right corners
-    // (the edge of the image repeats its last pixels, as the sampler clamps):
-    // a = (x-1, y), (x, y), (x, y-1), (x-1, y-1); b = (x, y+1), (x+1, y+1), (x+1, y), (x, y).
-    vec2 centre = gl_FragCoord.xy * texel;
-    vec4 a = inverseDistance(textureGather(depthImage, centre - 0.5 * texel, 0));
-    vec4 b = inverseDistance(textureGather(depthImage, centre + 0.5 * texel, 0));
-    float laplacian = a.x + a.z + b.x + b.z - 4.0 * a.y;
+    // One gather per pixel. Each pixel of a 2 x 2 quad gathers the 2 x 2
+    // block on its outer corner (the top-left pixel the block up and to the
+    // left of it, and so on): that holds its own depth and its outer
+    // neighbours across and down; the inner ones are its quad partners' own
+    // depths, which the fine derivatives hand over. Depths beyond the middle
+    // of the range lie within a factor of two of each other, so those
+    // differences, and the partners' depths rebuilt from them, are exact. The
+    // edge of the image repeats its last pixels, as the sampler clamps.
+    bool right = (int(gl_FragCoord.x) & 1) != 0;
+    bool bottom = (int(gl_FragCoord.y) & 1) != 0;
+    vec2 outward = vec2(right ? 0.5 : -0.5, bottom ? 0.5 : -0.5);
+    // Gathered: x = (left, lower row), y = (right, lower), z = (right, upper), w = (left, upper),
+    // rows counted downwards as the image's.
+    vec4 g = textureGather(depthImage, gl_FragCoord.xy * texel + outward * texel, 0);
+    float centre = right ? (bottom ? g.w : g.x) : (bottom ? g.z : g.y);
+    float across = right ? (bottom ? g.z : g.y) : (bottom ? g.w : g.x);
+    float vertical = right ? (bottom ? g.x : g.w) : (bottom ? g.y : g.z);
+    float dx = dFdxFine(centre);
+    float dy = dFdyFine(centre);
+    float partnerX = right ? centre - dx : centre + dx;
+    float partnerY = bottom ? centre - dy : centre + dy;
+    float leftDepth = right ? partnerX : across;
+    float rightDepth = right ? across : partnerX;
+    float upDepth = bottom ? partnerY : vertical;
+    float downDepth = bottom ? vertical : partnerY;
+    vec4 ring = inverseDistance(vec4(leftDepth, upDepth, downDepth, rightDepth));
+    float laplacian = ring.x + ring.y + ring.z + ring.w - 4.0 * inverseDistance(vec4(centre)).x;
     float edge = abs(laplacian);
     float threshold = max(push.threshold, 1e-9);
     float alpha = push.mode == 1u ? step(threshold, edge) : smoothstep(threshold, 2.0 * threshold, edge);

@@ -13,27 +13,26 @@
 // Culling uses the volume the pass draws into: the camera's frustum in the
 // main pass, the cascade's light box in the shadow pass. A hill behind the
 // camera lies outside the frustum but can still cast a shadow into the view.
-// The shadow pass also leaves out ground that shades nothing but itself.
+// The shadow pass also leaves out ground that shades nothing but itself, and
+// ground outside the part of the tile that the view reads.
 
 layout(vertices = 4) out;
 
 #include "include/camera.glsl"
 #include "include/light_space.glsl"
 #include "include/terrain_height.glsl"
+#include "include/terrain_tessellation.glsl"
 
-layout(set = 1, binding = 0) uniform Tessellation {
-    float factor;
-    // Patches that can shade anything under the current sun, one bit each:
-    // row q of the grid in component q % 4 of entry q / 4, column p in bit p.
-    // Ground that casts onto nothing but itself stays out of the shadow pass.
-    uvec4 shadowCasters[8];
-} tessellation;
 
 layout(location = 0) in vec3 inPosition[];
 layout(location = 1) in vec2 inTexCoord[];
 layout(location = 2) in float inCascade[];
 layout(location = 0) out vec3 outPosition[];
 layout(location = 1) out vec2 outTexCoord[];
+// Shadow pass: the cascade, and how far (in its clip space) the points of one
+// tessellated triangle can lie apart at most.
+layout(location = 2) patch out float outShadowCascade;
+layout(location = 3) patch out float outShadowReach;
 
 const float kMaxLevel = 64.0;
 // Target length of one segment: pixels of a 720-line view in the main pass,
@@ -69,26 +68,44 @@ float shadowEdgeLevel(mat4 light, vec3 a, vec3 b) {
     return clamp(min(level, heightmapCells(distance(a, b))), 1.0, kMaxLevel);
 }
 
+// This patch's column and row in the grid.
+ivec2 patchCell() {
+    float patchSize = inPosition[3].x - inPosition[0].x;
+    ivec2 cell = ivec2(floor((inPosition[0].xz + 0.5 * WORLD_EXTENT) / patchSize + 0.5));
+    return clamp(cell, ivec2(0), ivec2(31));
+}
+
 // True when this patch's bit is set in the shadow-caster mask: its ground
 // can shade something under the current sun.
 bool castsShadow() {
-    float patchSize = inPosition[3].x - inPosition[0].x;
-    ivec2 cell = ivec2(floor((inPosition[0].xz + 0.5 * WORLD_EXTENT) / patchSize + 0.5));
-    cell = clamp(cell, ivec2(0), ivec2(31));
+    ivec2 cell = patchCell();
     uint bits = tessellation.shadowCasters[cell.y / 4][cell.y % 4];
     return ((bits >> uint(cell.x)) & 1u) != 0u;
 }
 
-// True when the patch's bounds (any height from 0 to the highest ground) lie
+// The lowest and highest ground of this patch.
+vec2 patchHeightRange() {
+    ivec2 cell = patchCell();
+    int index = cell.y * int(round(WORLD_EXTENT / (inPosition[3].x - inPosition[0].x))) + cell.x;
+    vec4 entry = tessellation.patchHeights[index / 2];
+    return (index % 2) == 0 ? entry.xy : entry.zw;
+}
+
+// True when the patch's bounds (from its lowest to its highest ground) lie
 // wholly beyond one of the clip planes of `clipFromWorld`. `boxDepth` adds the
 // near and far planes of an orthographic box (depth 0 to 1); the camera's
 // perspective only drops what lies behind the eye.
-bool outsideVolume(mat4 clipFromWorld, bool boxDepth) {
+// In the shadow pass (`cascade` 0 to 2) the corners are also tested against
+// that cascade's footprint, whose lines are given in its (orthographic) clip
+// space.
+bool outsideVolume(mat4 clipFromWorld, bool boxDepth, int cascade) {
     vec3 lo = min(min(inPosition[0], inPosition[1]), min(inPosition[2], inPosition[3]));
     vec3 hi = max(max(inPosition[0], inPosition[1]), max(inPosition[2], inPosition[3]));
-    lo.y = 0.0;
-    hi.y = WORLD_MAX_HEIGHT;
+    vec2 heights = patchHeightRange();
+    lo.y = heights.x;
+    hi.y = heights.y;
     int beyond[6] = int[6](0, 0, 0, 0, 0, 0);
+    int beyondLine[8] = int[8](0, 0, 0, 0, 0, 0, 0, 0);
     for (int i = 0; i < 8; ++i) {
         vec3 corner = vec3((i & 1) != 0 ? hi.x : lo.x, (i & 2) != 0 ? hi.y : lo.y, (i & 4) != 0 ? hi.z : lo.z);
         vec4 clip = clipFromWorld * vec4(corner, 1.0);
@@ -98,9 +115,20 @@ bool outsideVolume(mat4 clipFromWorld, bool boxDepth) {
         beyond[3] += clip.y > clip.w ? 1 : 0;
         beyond[4] += (boxDepth ? clip.z < 0.0 : clip.w < 0.0) ? 1 : 0;
         beyond[5] += (boxDepth && clip.z > clip.w) ? 1 : 0;
+        if (cascade >= 0) {
+            for (int e = 0; e < 8; ++e) {
+                vec4 line = tessellation.shadowFootprints[cascade * 8 + e];
+                beyondLine[e] += dot(line.xy, clip.xy) + line.z < 0.0 ? 1 : 0;
+            }
+        }
     }
     for (int p = 0; p < 6; ++p) {
         if (beyond[p] == 8) {
+            return true;
+        }
+    }
+    for (int e = 0; e < 8; ++e) {
+        if (beyondLine[e] == 8) {
             return true;
         }
     }
@@ -115,9 +143,11 @@ void main() {
     }
     int cascade = int(inCascade[0]);
     bool shadowPass = cascade >= 0;
+    outShadowCascade = float(cascade);
+    outShadowReach = 0.0;
     mat4 light = lightSpace.lightMatrices[clamp(cascade, 0, 2)];
     mat4 volume = shadowPass ? light : camera.projection * camera.view;
-    if ((shadowPass && !castsShadow()) || outsideVolume(volume, shadowPass)) {
+    if ((shadowPass && !castsShadow()) || outsideVolume(volume, shadowPass, shadowPass ? cascade : -1)) {
         gl_TessLevelOuter[0] = 0.0;
         gl_TessLevelOuter[1] = 0.0;
         gl_TessLevelOuter[2] = 0.0;
@@ -140,4 +170,18 @@ void main() {
     }
     gl_TessLevelInner[0] = max(gl_TessLevelOuter[1], gl_TessLevelOuter[3]);
     gl_TessLevelInner[1] = max(gl_TessLevelOuter[0], gl_TessLevelOuter[2]);
+    if (shadowPass) {
+        // A triangle spans at most one step of the coarsest level in each
+        // direction, twice that where the outer ring joins the inner grid,
+        // and at most the patch's own range of heights.
+        float coarsest = min(min(min(gl_TessLevelOuter[0], gl_TessLevelOuter[1]),
+                                 min(gl_TessLevelOuter[2], gl_TessLevelOuter[3])),
+                             min(gl_TessLevelInner[0], gl_TessLevelInner[1]));
+        vec3 side = abs(inPosition[2] - inPosition[0]);
+        float stepX = 2.0 * side.x / coarsest;
+        float stepZ = 2.0 * side.z / coarsest;
+        vec2 heights = patchHeightRange();
+        float rise = heights.y - heights.x;
+        outShadowReach = stepX * length(light[0].xy) + rise * length(light[1].xy) + stepZ * length(light[2].xy);
+    }
 }

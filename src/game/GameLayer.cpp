@@ -69,6 +69,10 @@ GameLayer::GameLayer() {
     const CameraUniform& camera = scene->getCameraUniform();
     return camera.projection * camera.view;
   };
+  trees->mShadowFootprintProvider = [scene = mScene](const glm::mat4& lightViewProjection) {
+    const ShadowMap* shadows = scene->getShadowMap();
+    return shadows != nullptr ? shadows->footprintFor(lightViewProjection) : nullptr;
+  };
   auto* checkpoints = mScene->addObject<Checkpoints>(objectInfo("Checkpoints"), mContext, mScene->getDescriptor(),
                                                     maps.propMap, maps.ground);
   if (checkpoints != nullptr) {

@@ -29,6 +29,7 @@
 #include "rhi/VulkanContext.hpp"
 #include "scene/GLTF.hpp"
 #include "scene/MeshPipeline.hpp"
+#include "scene/ShadowMap.hpp"
 
 using namespace ovra;
 
@@ -126,6 +127,45 @@ std::vector<InstanceRange> visibleTreeRanges(std::span<const TreeCell> cells, co
       ranges.back().count += cell.instanceCount;
     } else {
       ranges.push_back({cell.firstInstance, cell.instanceCount});
+    }
+  }
+  return ranges;
+}
+
+std::vector<InstanceRange> treesInShadowFootprint(std::span<const ShadowReceiverBox> boxes,
+                                                  const glm::mat4& lightViewProjection,
+                                                  const ShadowFootprint& footprint) {
+  std::vector<InstanceRange> ranges;
+  for (uint32_t i = 0; i < boxes.size(); ++i) {
+    const ShadowReceiverBox& box = boxes[i];
+    // Outside when all eight corners lie beyond the same side of the
+    // cascade's box or the same line of its footprint.
+    std::array<int, 6> beyond{};
+    std::array<int, ShadowFootprint::kMaxEdges> beyondLine{};
+    for (int c = 0; c < 8; ++c) {
+      const glm::vec3 corner{(c & 1) != 0 ? box.hi.x : box.lo.x, (c & 2) != 0 ? box.hi.y : box.lo.y,
+                             (c & 4) != 0 ? box.hi.z : box.lo.z};
+      const glm::vec4 clip = lightViewProjection * glm::vec4(corner, 1.0f);
+      beyond[0] += clip.x < -clip.w ? 1 : 0;
+      beyond[1] += clip.x > clip.w ? 1 : 0;
+      beyond[2] += clip.y < -clip.w ? 1 : 0;
+      beyond[3] += clip.y > clip.w ? 1 : 0;
+      beyond[4] += clip.z < 0.0f ? 1 : 0;
+      beyond[5] += clip.z > clip.w ? 1 : 0;
+      const glm::vec2 xy = glm::vec2(clip) / clip.w;
+      for (size_t e = 0; e < footprint.edges.size(); ++e) {
+        const glm::vec4& line = footprint.edges[e];
+        beyondLine[e] += line.x * xy.x + line.y * xy.y + line.z < 0.0f ? 1 : 0;
+      }
+    }
+    if (std::find(beyond.begin(), beyond.end(), 8) != beyond.end() ||
+        std::find(beyondLine.begin(), beyondLine.end(), 8) != beyondLine.end()) {
+      continue;
+    }
+    if (!ranges.empty() && ranges.back().first + ranges.back().count == i) {
+      ++ranges.back().count;
+    } else {
+      ranges.push_back({i, 1});
     }
   }
   return ranges;
@@ -269,6 +309,15 @@ void Trees::groupIntoCells() {
     top = std::max(top, vertex.position.y);
   }
   mCells = groupTreesIntoCells(mInstances, kCellsPerSide, radius, bottom, top);
+  mReceiverBoxes.clear();
+  for (const TreeInstance& tree : mInstances) {
+    mReceiverBoxes.push_back({tree.position + tree.scale * glm::vec3(-radius, bottom, -radius),
+                              tree.position + tree.scale * glm::vec3(radius, top, radius)});
+  }
+}
+
+void Trees::collectShadowReceivers(std::vector<ShadowReceiverBox>& boxes) const {
+  boxes.insert(boxes.end(), mReceiverBoxes.begin(), mReceiverBoxes.end());
 }
 
 void Trees::createTreeTexture() {
@@ -321,10 +370,12 @@ void Trees::createShadowPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDe
   mShadowPipeline = builder.build(mContext->getDevice());
 }
 
-void Trees::drawInstances(const rhi::Frame& frame, const Geometry& mesh, const glm::mat4* clipFromWorld) const {
-  const std::vector<InstanceRange> ranges = clipFromWorld != nullptr
-                                                ? visibleTreeRanges(mCells, *clipFromWorld)
-                                                : std::vector<InstanceRange>{{0, uint32_t(mInstances.size())}};
+std::vector<InstanceRange> Trees::rangesIn(const glm::mat4* clipFromWorld) const {
+  return clipFromWorld != nullptr ? visibleTreeRanges(mCells, *clipFromWorld)
+                                  : std::vector<InstanceRange>{{0, uint32_t(mInstances.size())}};
+}
+
+void Trees::drawInstances(const rhi::Frame& frame, const Geometry& mesh, std::span<const InstanceRange> ranges) const {
   if (ranges.empty()) {
     return;
   }
@@ -351,9 +402,9 @@ void Trees::render(const rhi::Frame& frame) {
   mTreePipeline->pushConstants(&push, frame.commandBuffer);
   if (mViewProjectionProvider) {
     const glm::mat4 view = mViewProjectionProvider();
-    drawInstances(frame, *mTreeModel, &view);
+    drawInstances(frame, *mTreeModel, rangesIn(&view));
   } else {
-    drawInstances(frame, *mTreeModel, nullptr);
+    drawInstances(frame, *mTreeModel, rangesIn(nullptr));
   }
 }
 
@@ -365,8 +416,14 @@ void Trees::renderShadow(const rhi::Frame& frame, rhi::Pipeline&, const glm::mat
   mShadowPipeline->bind(frame, frame.commandBuffer);
   mShadowPipeline->pushConstants(&lightViewProjection, frame.commandBuffer);
   // The cascade's box reaches far towards the sun, so trees outside the view
-  // that shade into it are kept.
-  drawInstances(frame, *mShadowMesh, &lightViewProjection);
+  // that shade into it are kept; of those, only the ones whose shadow falls
+  // where the view reads the cascade are drawn.
+  const ShadowFootprint* footprint =
+      mShadowFootprintProvider ? mShadowFootprintProvider(lightViewProjection) : nullptr;
+  drawInstances(frame, *mShadowMesh,
+                footprint != nullptr && mReceiverBoxes.size() == mInstances.size()
+                    ? treesInShadowFootprint(mReceiverBoxes, lightViewProjection, *footprint)
+                    : rangesIn(&lightViewProjection));
 }
 
 void Trees::collectDebugDraws(std::vector<DebugDraw>& draws) {

@@ -20,6 +20,7 @@
 
 #include "rhi/Upload.hpp"
 #include "scene/GameObject.hpp"
+#include "scene/ShadowMap.hpp"
 
 namespace ovra {
 class Physics;
@@ -68,6 +69,13 @@ struct InstanceRange {
 std::vector<TreeCell> groupTreesIntoCells(std::vector<TreeInstance>& trees, int cellsPerSide, float radius,
                                           float bottom, float top);
 
+/// The instance ranges of the trees, one box each in instance order, that can
+/// shade anything read from a shadow cascade: not wholly outside its box
+/// (`lightViewProjection`) nor wholly outside its footprint.
+std::vector<InstanceRange> treesInShadowFootprint(std::span<const ovra::ShadowReceiverBox> boxes,
+                                                  const glm::mat4& lightViewProjection,
+                                                  const ovra::ShadowFootprint& footprint);
+
 /// The instance ranges of the cells not wholly outside the volume that
 /// `clipFromWorld` maps into -w..w in x and y and 0..w in z (a camera's
 /// frustum or a shadow cascade's box); neighbouring ranges are merged.
@@ -113,6 +121,7 @@ public:
   void renderShadow(const ovra::rhi::Frame& frame, ovra::rhi::Pipeline& shadowMapPipeline,
                     const glm::mat4& lightViewProjection) override;
   void collectDebugDraws(std::vector<ovra::DebugDraw>& draws) override;
+  void collectShadowReceivers(std::vector<ovra::ShadowReceiverBox>& boxes) const override;
 
   const std::vector<TreeInstance>& getInstances() const { return mInstances; }
 
@@ -123,6 +132,10 @@ public:
   /// The camera's projection times view, for drawing only the cells in view;
   /// without it every tree is drawn.
   std::function<glm::mat4()> mViewProjectionProvider;
+  /// The footprint of the shadow cascade drawn with a light matrix (nullptr
+  /// for none), for leaving out the trees whose shadow nobody sees; without
+  /// it the trees are culled by the cascade's box alone.
+  std::function<const ovra::ShadowFootprint*(const glm::mat4&)> mShadowFootprintProvider;
   const std::vector<JPH::BodyID>& getTrunkBodies() const { return mTrunkBodies; }
 
 private:
@@ -133,7 +146,10 @@ private:
   void createInstanceBuffer();
   void createPipeline(const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
   void createShadowPipeline(const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
-  void drawInstances(const ovra::rhi::Frame& frame, const ovra::Geometry& mesh, const glm::mat4* clipFromWorld) const;
+  /// The cells in view of `clipFromWorld`; every tree when it is null.
+  std::vector<InstanceRange> rangesIn(const glm::mat4* clipFromWorld) const;
+  void drawInstances(const ovra::rhi::Frame& frame, const ovra::Geometry& mesh,
+                     std::span<const InstanceRange> ranges) const;
   void groupIntoCells();
 
   std::shared_ptr<ovra::rhi::VulkanContext> mContext;
@@ -146,6 +162,7 @@ private:
   std::shared_ptr<ovra::rhi::Buffer> mInstanceBuffer;
   std::vector<TreeInstance> mInstances;
   std::vector<TreeCell> mCells;
+  std::vector<ovra::ShadowReceiverBox> mReceiverBoxes; ///< one around each tree
   std::shared_ptr<ovra::Physics> mPhysics;
   std::vector<JPH::BodyID> mTrunkBodies;
 };

@@ -16,12 +16,15 @@
 #include "rhi/VulkanContext.hpp"
 #include "scene/GLTF.hpp"
 #include "scene/MeshPipeline.hpp"
+#include "scene/ShadowMap.hpp"
 
 using namespace ovra;
 
 namespace {
 
 constexpr float kModelScale = 1.5f;
+// Half the side of a cube that holds the car however it is turned.
+constexpr float kShadowReceiverReach = 4.0f;
 constexpr glm::vec3 kBodyMeshOffset{0.0f, -0.825f, 0.021f};
 constexpr float kWheelLift = 0.15f;
 constexpr glm::vec4 kColour{1.0f, 0.25f, 0.05f, 1.0f};
@@ -188,6 +191,12 @@ void Vehicle::renderShadow(const rhi::Frame& frame, rhi::Pipeline& shadowPipelin
       mWheelMeshes[i]->draw(frame);
     }
   }
+}
+
+void Vehicle::collectShadowReceivers(std::vector<ShadowReceiverBox>& boxes) const {
+  // A cube around the body, wheels and all, whichever way it is turned.
+  const glm::vec3 reach(kShadowReceiverReach);
+  boxes.push_back({getTransform().position - reach, getTransform().position + reach});
 }
 
 void Vehicle::collectDebugDraws(std::vector<DebugDraw>& draws) {

@@ -53,6 +53,7 @@ public:
   void renderShadow(const ovra::rhi::Frame& frame, ovra::rhi::Pipeline& shadowPipeline,
                     const glm::mat4& lightViewProjection) override;
   void collectDebugDraws(std::vector<ovra::DebugDraw>& draws) override;
+  void collectShadowReceivers(std::vector<ovra::ShadowReceiverBox>& boxes) const override;
 
   /// Puts the car at rest at a chassis pose.
   void place(glm::vec3 position, const glm::quat& rotation);

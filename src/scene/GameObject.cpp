@@ -35,6 +35,8 @@ void GameObject::renderShadow(const rhi::Frame& frame, rhi::Pipeline& shadowPipe
   mGeometry->draw(frame);
 }
 
+void GameObject::collectShadowReceivers(std::vector<ShadowReceiverBox>& /*boxes*/) const {}
+
 void GameObject::collectDebugDraws(std::vector<DebugDraw>& draws) {
   if (mGeometry) {
     draws.push_back({modelMatrix(), mGeometry.get()});

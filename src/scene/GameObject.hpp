@@ -21,6 +21,8 @@ namespace rhi {
 class Pipeline;
 }
 
+struct ShadowReceiverBox;
+
 struct Transform {
   glm::vec3 position{0.0f};
   glm::vec3 scale{1.0f};
@@ -57,6 +59,10 @@ public:
   virtual void renderShadow(const rhi::Frame& frame, rhi::Pipeline& pipeline, const glm::mat4& lightViewProjection);
   virtual void renderWireframe(const rhi::Frame& frame);
   virtual void collectDebugDraws(std::vector<DebugDraw>& draws);
+  /// Adds boxes around whatever of this object receives the sun's shadows,
+  /// so that the shadow pass keeps what shades it. Objects drawn with the
+  /// shadow lookup report themselves; the default reports nothing.
+  virtual void collectShadowReceivers(std::vector<ShadowReceiverBox>& boxes) const;
 
   glm::mat4 modelMatrix() const { return ovra::modelMatrix(mTransform); }
   const std::string& getName() const { return mName; }

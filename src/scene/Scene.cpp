@@ -111,10 +111,23 @@ void Scene::update(float dt, const rhi::Frame& frame) {
     mCameraUniform = camera;
     const DirectionalLightUniform sun{.direction = sunDirection(mSunAzimuth, mSunElevation)};
     if (mShadowMap) {
+      // With a terrain, shadows fall only on the ground and on the objects
+      // that report themselves; without one, anywhere in the view.
+      mShadowReceivers.clear();
+      if (mTerrain != nullptr) {
+        mShadowReceivers = mTerrain->getShadowReceivers();
+        for (const auto& object : mObjects) {
+          object->collectShadowReceivers(mShadowReceivers);
+        }
+      }
+      mShadowMap->setReceivers(mShadowReceivers);
       mShadowMap->update(camera, sun);
     }
     if (mTerrain != nullptr) {
       mTerrain->updateShadowCasters(glm::vec3(sun.direction));
+      if (mShadowMap) {
+        mTerrain->setShadowFootprints(mShadowMap->getFootprints());
+      }
     }
     mDirectionalLightBuffer->setData(&sun, sizeof(sun), 0);
   }

@@ -1,7 +1,10 @@
 #include "scene/ShadowMap.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <numbers>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -27,26 +30,17 @@ constexpr float kWidening = 0.05f;
 constexpr float kCasterReach = 400.0f;
 constexpr float kReceiverReach = 100.0f;
 constexpr uint32_t kTerrainPatchPoints = 4;
+constexpr float kFootprintMarginTexels = 4.0f;
 
 void shadowBias(rhi::GraphicsPipelineState& state) {
   state.rasterization.cullMode = vk::CullModeFlagBits::eBack;
   applyShadowBias(state);
 }
-} // namespace
 
-// Each cascade is the slice of the camera frustum between two split distances.
-// The light looks at the slice's centre from half the camera's far distance
-// away along the sun direction; an orthographic box around the slice's eight
-// corners in light space, 5 % wider on each side so that filtering near the
-// border stays inside, becomes the cascade's projection. Its depth range
-// reaches far towards the sun so that hills outside the slice still cast into
-// it. The final y flip matches Vulkan's downward image rows, as the camera's
-// projection does, so both passes cull the same faces.
-std::array<glm::mat4, kShadowCascadeCount> fitShadowCascades(const CameraUniform& camera,
-                                                             const glm::vec3& lightDirection) {
-  const glm::vec3 d = glm::normalize(lightDirection);
-  const glm::vec3 up = std::abs(d.y) > kVerticalLight ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
-
+// The eight corners of each cascade's slice of the camera frustum, between
+// its two split distances: four on the nearer split plane, then four on the
+// farther one.
+std::array<std::array<glm::vec3, 8>, kShadowCascadeCount> cascadeSlices(const CameraUniform& camera) {
   const glm::mat4 inverseViewProjection = glm::inverse(camera.projection * camera.view);
   std::array<glm::vec3, 4> nearCorners{};
   std::array<glm::vec3, 4> farCorners{};
@@ -62,19 +56,42 @@ std::array<glm::mat4, kShadowCascadeCount> fitShadowCascades(const CameraUniform
   const std::array<float, kShadowCascadeCount + 1> splits{camera.near, kShadowSplits[0], kShadowSplits[1],
                                                           kShadowSplits[2]};
   const float depthRange = camera.far - camera.near;
-  glm::mat4 flip(1.0f);
-  flip[1][1] = -1.0f;
-
-  std::array<glm::mat4, kShadowCascadeCount> matrices{};
+  std::array<std::array<glm::vec3, 8>, kShadowCascadeCount> slices{};
   for (uint32_t cascade = 0; cascade < kShadowCascadeCount; ++cascade) {
     const float t0 = (splits[cascade] - camera.near) / depthRange;
     const float t1 = (splits[cascade + 1] - camera.near) / depthRange;
-    std::array<glm::vec3, 8> corners{};
-    glm::vec3 center(0.0f);
     for (int i = 0; i < 4; ++i) {
-      corners[i] = glm::mix(nearCorners[i], farCorners[i], t0);
-      corners[i + 4] = glm::mix(nearCorners[i], farCorners[i], t1);
-      center += corners[i] + corners[i + 4];
+      slices[cascade][i] = glm::mix(nearCorners[i], farCorners[i], t0);
+      slices[cascade][i + 4] = glm::mix(nearCorners[i], farCorners[i], t1);
+    }
+  }
+  return slices;
+}
+
+} // namespace
+
+// Each cascade is the slice of the camera frustum between two split distances.
+// The light looks at the slice's centre from half the camera's far distance
+// away along the sun direction; an orthographic box around the slice's eight
+// corners in light space, 5 % wider on each side so that filtering near the
+// border stays inside, becomes the cascade's projection. Its depth range
+// reaches far towards the sun so that hills outside the slice still cast into
+// it. The final y flip matches Vulkan's downward image rows, as the camera's
+// projection does, so both passes cull the same faces.
+std::array<glm::mat4, kShadowCascadeCount> fitShadowCascades(const CameraUniform& camera,
+                                                             const glm::vec3& lightDirection) {
+  const glm::vec3 d = glm::normalize(lightDirection);
+  const glm::vec3 up = std::abs(d.y) > kVerticalLight ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+  glm::mat4 flip(1.0f);
+  flip[1][1] = -1.0f;
+
+  const auto slices = cascadeSlices(camera);
+  std::array<glm::mat4, kShadowCascadeCount> matrices{};
+  for (uint32_t cascade = 0; cascade < kShadowCascadeCount; ++cascade) {
+    const std::array<glm::vec3, 8>& corners = slices[cascade];
+    glm::vec3 center(0.0f);
+    for (const glm::vec3& corner : corners) {
+      center += corner;
     }
     center /= 8.0f;
 
@@ -93,6 +110,93 @@ std::array<glm::mat4, kShadowCascadeCount> fitShadowCascades(const CameraUniform
     matrices[cascade] = flip * projection * view;
   }
   return matrices;
+}
+
+// Whatever the main pass sees lies in the camera's frustum, and a point of it
+// at view depth d is looked up in the cascade whose slice holds d: so the
+// receivers in the slice, seen along the light, are all of the cascade's tile
+// that is read. The octagon's sides face eight fixed directions and touch the
+// outermost receiver corner in each.
+std::array<ShadowFootprint, kShadowCascadeCount>
+shadowFootprints(const CameraUniform& camera, const std::array<glm::mat4, kShadowCascadeCount>& lightMatrices,
+                 float margin, std::span<const ShadowReceiverBox> receivers) {
+  const auto slices = cascadeSlices(camera);
+  const std::array<float, kShadowCascadeCount + 1> splits{camera.near, kShadowSplits[0], kShadowSplits[1],
+                                                          kShadowSplits[2]};
+  const glm::mat4 viewProjection = camera.projection * camera.view;
+  std::array<glm::vec2, ShadowFootprint::kMaxEdges> directions{};
+  for (size_t k = 0; k < directions.size(); ++k) {
+    const float angle = 2.0f * std::numbers::pi_v<float> * float(k) / float(directions.size());
+    directions[k] = {std::cos(angle), std::sin(angle)};
+  }
+
+  // Per cascade: the farthest reach of what it takes in along each direction.
+  std::array<std::array<float, ShadowFootprint::kMaxEdges>, kShadowCascadeCount> reach{};
+  std::array<bool, kShadowCascadeCount> any{};
+  bool broken = false;
+  for (auto& r : reach) {
+    r.fill(std::numeric_limits<float>::lowest());
+  }
+  auto take = [&](uint32_t cascade, const glm::vec3& p) {
+    const glm::vec4 clip = lightMatrices[cascade] * glm::vec4(p, 1.0f);
+    const glm::vec2 xy = glm::vec2(clip) / clip.w;
+    broken = broken || !std::isfinite(xy.x) || !std::isfinite(xy.y);
+    for (size_t k = 0; k < directions.size(); ++k) {
+      reach[cascade][k] = std::max(reach[cascade][k], glm::dot(directions[k], xy));
+    }
+    any[cascade] = true;
+  };
+
+  if (receivers.empty()) {
+    for (uint32_t cascade = 0; cascade < kShadowCascadeCount; ++cascade) {
+      for (const glm::vec3& corner : slices[cascade]) {
+        take(cascade, corner);
+      }
+    }
+  }
+  const glm::vec4 depthRow(-camera.view[0][2], -camera.view[1][2], -camera.view[2][2], -camera.view[3][2]);
+  for (const ShadowReceiverBox& box : receivers) {
+    // Left out when all eight corners lie beyond the same side of the view;
+    // each cascade then takes it when its depths overlap the cascade's slice.
+    std::array<int, 4> beyond{};
+    std::array<glm::vec3, 8> corners{};
+    float nearest = std::numeric_limits<float>::max();
+    float farthest = std::numeric_limits<float>::lowest();
+    for (int i = 0; i < 8; ++i) {
+      corners[i] = {(i & 1) != 0 ? box.hi.x : box.lo.x, (i & 2) != 0 ? box.hi.y : box.lo.y,
+                    (i & 4) != 0 ? box.hi.z : box.lo.z};
+      const glm::vec4 corner(corners[i], 1.0f);
+      const glm::vec4 clip = viewProjection * corner;
+      const float depth = glm::dot(depthRow, corner);
+      beyond[0] += clip.x < -clip.w ? 1 : 0;
+      beyond[1] += clip.x > clip.w ? 1 : 0;
+      beyond[2] += clip.y < -clip.w ? 1 : 0;
+      beyond[3] += clip.y > clip.w ? 1 : 0;
+      nearest = std::min(nearest, depth);
+      farthest = std::max(farthest, depth);
+    }
+    if (std::find(beyond.begin(), beyond.end(), 8) != beyond.end()) {
+      continue;
+    }
+    for (uint32_t cascade = 0; cascade < kShadowCascadeCount; ++cascade) {
+      if (farthest >= splits[cascade] && nearest <= splits[cascade + 1]) {
+        for (const glm::vec3& corner : corners) {
+          take(cascade, corner);
+        }
+      }
+    }
+  }
+
+  std::array<ShadowFootprint, kShadowCascadeCount> footprints{};
+  for (uint32_t cascade = 0; cascade < kShadowCascadeCount; ++cascade) {
+    for (size_t k = 0; k < directions.size(); ++k) {
+      // A camera or sun that gives no finite matrices leaves out nothing.
+      footprints[cascade].edges[k] = broken          ? glm::vec4(0.0f, 0.0f, 1.0f, 0.0f)
+                                     : any[cascade] ? glm::vec4(-directions[k], reach[cascade][k] + margin, 0.0f)
+                                                    : glm::vec4(0.0f, 0.0f, -1.0f, 0.0f);
+    }
+  }
+  return footprints;
 }
 
 ShadowMap::ShadowMap(std::shared_ptr<rhi::VulkanContext> vulkanContext,
@@ -193,12 +297,25 @@ void ShadowMap::createTerrainShadowPipeline(const std::shared_ptr<rhi::Descripto
           .build(mVulkanContext->getDevice());
 }
 
+const ShadowFootprint* ShadowMap::footprintFor(const glm::mat4& lightViewProjection) const {
+  for (uint32_t cascade = 0; cascade < kShadowCascadeCount; ++cascade) {
+    if (mLightMatrices[cascade] == lightViewProjection) {
+      return &mFootprints[cascade];
+    }
+  }
+  return nullptr;
+}
+
 void ShadowMap::setTileSize(uint32_t texels) { mTileSize = std::clamp(texels, 1u, kShadowTileSize); }
 
 void ShadowMap::setCascadeCount(uint32_t count) { mCascadeCount = std::clamp(count, 1u, kShadowCascadeCount); }
 
 void ShadowMap::update(const CameraUniform& camera, const DirectionalLightUniform& light) {
   mLightMatrices = fitShadowCascades(camera, glm::vec3(light.direction));
+  // Around a receiver the lookup reads up to 1.5 texels along the normal and
+  // a texel further for its filter taps.
+  mFootprints =
+      shadowFootprints(camera, mLightMatrices, kFootprintMarginTexels * 2.0f / float(mTileSize), mReceivers);
   LightSpaceUniform block;
   block.lightMatrices = mLightMatrices;
   const float tileShare = mTileSize == kShadowTileSize ? 0.0f : float(mTileSize) / float(kShadowTileSize);

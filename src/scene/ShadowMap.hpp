@@ -5,6 +5,8 @@
 
 #include <array>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -46,6 +48,33 @@ static_assert(sizeof(LightSpaceUniform) == 208);
 std::array<glm::mat4, kShadowCascadeCount> fitShadowCascades(const CameraUniform& camera,
                                                              const glm::vec3& lightDirection);
 
+/// Where on a cascade's tile anything can read the shadow map: around
+/// whatever receives shadows in the camera-frustum slice the cascade serves,
+/// seen along the light (an orthographic view, so a receiver and whatever
+/// shades it share a point of the tile). Eight lines in the cascade's clip
+/// space: a point (x, y) is inside when x * e.x + y * e.y + e.z >= 0 for
+/// every line e.
+struct ShadowFootprint {
+  static constexpr size_t kMaxEdges = 8;
+  std::array<glm::vec4, kMaxEdges> edges{};
+};
+
+/// A box in which things that receive the sun's shadows may lie.
+struct ShadowReceiverBox {
+  glm::vec3 lo{0.0f};
+  glm::vec3 hi{0.0f};
+};
+
+/// The footprint of each cascade for the matrices `fitShadowCascades` made
+/// for `camera`: an octagon around the receiver boxes that reach into the
+/// cascade's slice (around the whole slice when `receivers` is empty), widened
+/// by `margin` in clip-space units (2 across a tile), enough for the lookup's
+/// normal offset and filter taps around a receiver. A slice that holds no
+/// receiver gets a footprint that takes in nothing.
+std::array<ShadowFootprint, kShadowCascadeCount>
+shadowFootprints(const CameraUniform& camera, const std::array<glm::mat4, kShadowCascadeCount>& lightMatrices,
+                 float margin, std::span<const ShadowReceiverBox> receivers = {});
+
 class ShadowMap {
 public:
   static constexpr vk::Extent2D kExtent{kShadowTileSize * kShadowCascadeCount, kShadowTileSize};
@@ -78,6 +107,17 @@ public:
   vk::Sampler getSampler() const;
   const std::shared_ptr<rhi::Buffer>& getLightSpaceBuffer() const { return mLightSpaceBuffer; }
   const std::array<glm::mat4, kShadowCascadeCount>& getLightMatrices() const { return mLightMatrices; }
+  /// Each cascade's footprint (see shadowFootprints) since the last update.
+  const std::array<ShadowFootprint, kShadowCascadeCount>& getFootprints() const { return mFootprints; }
+  /// The footprint of the cascade drawn with `lightViewProjection`, or
+  /// nullptr when no cascade has that matrix.
+  const ShadowFootprint* footprintFor(const glm::mat4& lightViewProjection) const;
+  /// Where the things that receive shadows can be (the ground and what
+  /// stands on it); with none given, anywhere in the view.
+  /// Takes effect at the next update.
+  void setReceivers(std::span<const ShadowReceiverBox> receivers) {
+    mReceivers.assign(receivers.begin(), receivers.end());
+  }
   bool hasTerrainPipeline() const { return mTerrainShadowPipeline != nullptr; }
 
 private:
@@ -89,6 +129,8 @@ private:
   std::shared_ptr<rhi::Image> mDepthImage;
   std::unique_ptr<rhi::Sampler> mSampler;
   std::array<glm::mat4, kShadowCascadeCount> mLightMatrices{glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f)};
+  std::array<ShadowFootprint, kShadowCascadeCount> mFootprints{};
+  std::vector<ShadowReceiverBox> mReceivers;
   std::shared_ptr<rhi::Buffer> mLightSpaceBuffer;
   std::shared_ptr<rhi::Pipeline> mObjectShadowPipeline;
   std::shared_ptr<rhi::Pipeline> mTerrainShadowPipeline;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <span>
 
@@ -26,14 +27,25 @@ namespace {
 constexpr vk::ShaderStageFlags kTessellationAndFragment = vk::ShaderStageFlagBits::eTessellationControl |
                                                           vk::ShaderStageFlagBits::eTessellationEvaluation |
                                                           vk::ShaderStageFlagBits::eFragment;
-// What the tessellation block holds (std140): the factor, then one row of
-// shadow-caster bits per patch row.
+// What the tessellation block holds (std140): the factor, one row of
+// shadow-caster bits per patch row, and each cascade's footprint.
 struct TessellationBlock {
   float factor = 0.0f;
   uint32_t padding[3] = {};
   ShadowCasterMask shadowCasters{};
+  std::array<ShadowFootprint, kShadowCascadeCount> shadowFootprints{};
+  // The lowest and highest ground of each patch, two patches to an entry.
+  std::array<glm::vec4, (Terrain::kPatches * Terrain::kPatches + 1) / 2> patchHeights{};
 };
 constexpr vk::DeviceSize kShadowCastersOffset = offsetof(TessellationBlock, shadowCasters);
+constexpr vk::DeviceSize kShadowFootprintsOffset = offsetof(TessellationBlock, shadowFootprints);
+constexpr vk::DeviceSize kPatchHeightsOffset = offsetof(TessellationBlock, patchHeights);
+
+// Where shadows fall on the ground: cells of 5 m, from the lowest ground in
+// each to 3 m over the highest, which holds a car driving there (the ghost's
+// recorded drive among them). Trees and the player's car add their own boxes.
+constexpr int kShadowReceiverCells = 62;
+constexpr float kShadowReceiverHeight = 3.0f;
 
 constexpr const char* kTexturePaths[3] = {"assets/textures/terrain_front.png", "assets/textures/terrain_side.png",
                                           "assets/textures/terrain_up.png"};
@@ -71,6 +83,45 @@ TerrainMesh makeTerrainMesh() {
     }
   }
   return mesh;
+}
+
+std::vector<ShadowReceiverBox> groundReceiverBoxes(const uint16_t* pixels, int width, int height, int cells,
+                                                   float aboveGround) {
+  std::vector<ShadowReceiverBox> boxes;
+  if (pixels == nullptr || width < 2 || height < 2 || cells < 1) {
+    return boxes;
+  }
+  boxes.reserve(size_t(cells) * size_t(cells));
+  const float cellSize = kWorldExtent / float(cells);
+  const float metresPerStep = kWorldMaxHeight / kHeightScale;
+  for (int row = 0; row < cells; ++row) {
+    for (int column = 0; column < cells; ++column) {
+      // The pixels whose bilinear spans reach into the cell: one more on each
+      // side of those inside it.
+      auto pixelRange = [&](int index, int pixels) {
+        const float scale = float(pixels - 1) / kWorldExtent;
+        const int first = std::max(0, int(std::floor(float(index) * cellSize * scale)) - 1);
+        const int last = std::min(pixels - 1, int(std::ceil(float(index + 1) * cellSize * scale)) + 1);
+        return std::pair{first, last};
+      };
+      const auto [x0, x1] = pixelRange(column, width);
+      const auto [z0, z1] = pixelRange(row, height);
+      uint16_t lowest = 65535;
+      uint16_t highest = 0;
+      for (int z = z0; z <= z1; ++z) {
+        for (int x = x0; x <= x1; ++x) {
+          const uint16_t p = pixels[size_t(z) * size_t(width) + size_t(x)];
+          lowest = std::min(lowest, p);
+          highest = std::max(highest, p);
+        }
+      }
+      const float left = -kWorldHalfExtent + float(column) * cellSize;
+      const float back = -kWorldHalfExtent + float(row) * cellSize;
+      boxes.push_back({{left, float(lowest) * metresPerStep, back},
+                       {left + cellSize, float(highest) * metresPerStep + aboveGround, back + cellSize}});
+    }
+  }
+  return boxes;
 }
 
 float terrainHeightAt(const uint16_t* pixels, int width, int height, float x, float z) {
@@ -189,6 +240,8 @@ void Terrain::loadHeightmap(rhi::TextureFile file) {
   mHeights.assign(pixels, pixels + size_t(file.width) * size_t(file.height));
   mHeightsWidth = file.width;
   mHeightsHeight = file.height;
+  mShadowReceivers = groundReceiverBoxes(mHeights.data(), mHeightsWidth, mHeightsHeight, kShadowReceiverCells,
+                                         kShadowReceiverHeight);
   if (mTerrainPhysics) {
     mTerrainPhysics->createBody(static_cast<const uint16_t*>(file.pixels.get()), file.width, file.height);
   }
@@ -237,6 +290,17 @@ void Terrain::createDescriptor() {
   // Until the first sun direction arrives, all ground casts.
   const ShadowCasterMask allCasters = everyPatch(kPatches);
   mTessellationBuffer->setData(&allCasters, sizeof(allCasters), kShadowCastersOffset);
+  // and every footprint takes in the whole tile.
+  setShadowFootprints({});
+  // Patches are culled by their own ground's heights.
+  decltype(TessellationBlock::patchHeights) heights{};
+  const std::vector<ShadowReceiverBox> patches =
+      groundReceiverBoxes(mHeights.data(), mHeightsWidth, mHeightsHeight, int(kPatches), 0.0f);
+  for (size_t i = 0; i < patches.size(); ++i) {
+    heights[i / 2][2 * (i % 2)] = patches[i].lo.y;
+    heights[i / 2][2 * (i % 2) + 1] = patches[i].hi.y;
+  }
+  mTessellationBuffer->setData(heights.data(), sizeof(heights), kPatchHeightsOffset);
   auto sampled = [](uint32_t binding, vk::ShaderStageFlags stages) {
     return vk::DescriptorSetLayoutBinding{.binding = binding,
                                           .descriptorType = vk::DescriptorType::eCombinedImageSampler,
@@ -325,6 +389,10 @@ void Terrain::updateShadowCasters(const glm::vec3& lightDirection) {
   const ShadowCasterMask mask =
       findShadowCasterPatches(mHeights.data(), mHeightsWidth, mHeightsHeight, kPatches, lightDirection);
   mTessellationBuffer->setData(&mask, sizeof(mask), kShadowCastersOffset);
+}
+
+void Terrain::setShadowFootprints(const std::array<ShadowFootprint, kShadowCascadeCount>& footprints) {
+  mTessellationBuffer->setData(footprints.data(), sizeof(footprints), kShadowFootprintsOffset);
 }
 
 void Terrain::draw(const rhi::Frame& frame, DebugMode mode) const {

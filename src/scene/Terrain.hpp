@@ -11,11 +11,13 @@
 
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "base/World.hpp"
 #include "rhi/Frame.hpp"
 #include "scene/DebugMode.hpp"
+#include "scene/ShadowMap.hpp"
 #include "scene/Vertex.hpp"
 
 namespace ovra {
@@ -54,6 +56,13 @@ public:
   // shining along `lightDirection` (see findShadowCasterPatches); recomputed
   // only when the direction changes. Until the first call every patch is drawn.
   void updateShadowCasters(const glm::vec3& lightDirection);
+  // Tells the shadow pass where on each cascade's tile the shadow map is read
+  // (see shadowFootprints): patches wholly outside are not drawn there. Lines
+  // left all zero take in everything.
+  void setShadowFootprints(const std::array<ShadowFootprint, kShadowCascadeCount>& footprints);
+
+  /// Where shadows can fall: the ground and what stands on it (groundReceiverBoxes).
+  const std::vector<ShadowReceiverBox>& getShadowReceivers() const { return mShadowReceivers; }
 
   const std::shared_ptr<rhi::Descriptor>& getDescriptor() const { return mDescriptor; }
   const std::shared_ptr<rhi::Buffer>& getVertexBuffer() const { return mVertexBuffer; }
@@ -85,6 +94,7 @@ private:
   int mHeightsWidth = 0;
   int mHeightsHeight = 0;
   glm::vec3 mShadowCasterDirection{0.0f};
+  std::vector<ShadowReceiverBox> mShadowReceivers;
   std::shared_ptr<rhi::Buffer> mTessellationBuffer;
   std::shared_ptr<rhi::Descriptor> mDescriptor;
   std::shared_ptr<rhi::Pipeline> mPipeline;
@@ -113,6 +123,12 @@ using ShadowCasterMask = std::array<uint32_t, 32>;
 // a sun at or below the horizon gives every patch.
 ShadowCasterMask findShadowCasterPatches(const uint16_t* pixels, int width, int height, uint32_t patches,
                                          const glm::vec3& lightDirection);
+
+/// Boxes over a `cells` x `cells` grid laid over the world, each from the
+/// lowest ground in its cell to `aboveGround` metres over the highest: the
+/// ground and anything standing on it no taller than that.
+std::vector<ShadowReceiverBox> groundReceiverBoxes(const uint16_t* pixels, int width, int height, int cells,
+                                                   float aboveGround);
 
 /// The height the terrain shaders give the ground at (x, z): the heightmap
 /// sampled bilinearly between pixel centres, its pixels laid over the world

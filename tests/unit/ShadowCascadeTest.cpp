@@ -118,5 +118,71 @@ TEST(ShadowCascades, LastCascadeExtendsBeyondAShortFarPlane) {
   EXPECT_LT(std::abs(ndc.y), 1.0f);
 }
 
+bool insideFootprint(const ShadowFootprint& footprint, const glm::vec3& ndc, float by = 0.0f) {
+  for (const glm::vec4& edge : footprint.edges) {
+    if (edge.x * ndc.x + edge.y * ndc.y + edge.z < by) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A receiver anywhere in a cascade's slice, and anything between it and the
+// sun, lies inside the cascade's footprint with the margin to spare; ground
+// beside or behind the camera does not. Suns from the default one to a
+// vertical one.
+TEST(ShadowCascades, FootprintHoldsTheSliceAndWhatShadesItButNotTheGroundBesideTheView) {
+  const float margin = 0.01f;
+  for (const glm::vec3& sun : {glm::normalize(glm::vec3(0.46f, -0.48f, 0.31f)),
+                               glm::normalize(glm::vec3(-0.2f, -0.3f, -0.9f)), glm::vec3(0.0f, -1.0f, 0.0f)}) {
+    const CameraUniform camera = cameraAtOrigin();
+    const auto matrices = fitShadowCascades(camera, sun);
+    const auto footprints = shadowFootprints(camera, matrices, margin);
+    const std::array<float, 4> splits{kNear, 20.0f, 70.0f, 250.0f};
+    for (uint32_t c = 0; c < kShadowCascadeCount; ++c) {
+      const auto corners = sliceCorners(splits[c], splits[c + 1]);
+      // Corners, edge midpoints and the centre of the slice.
+      for (int a = 0; a < 8; ++a) {
+        for (int b = a; b < 8; ++b) {
+          const glm::vec3 receiver = 0.5f * (corners[a] + corners[b]);
+          for (float towardsSun : {0.0f, 30.0f, 300.0f}) {
+            EXPECT_TRUE(insideFootprint(footprints[c], project(matrices[c], receiver - sun * towardsSun), margin - 1e-4f))
+                << "cascade " << c << " corners " << a << ", " << b << " " << towardsSun << " m towards the sun";
+          }
+        }
+      }
+      // Well to the side of the view and behind the camera, at the height of
+      // the slice's middle, seen along the light.
+      const float s = splits[c + 1];
+      for (const glm::vec3& beside : {glm::vec3(3.0f * s, 0.0f, -0.5f * s), glm::vec3(-3.0f * s, 0.0f, -0.5f * s),
+                                      glm::vec3(0.0f, 0.0f, 2.0f * s)}) {
+        EXPECT_FALSE(insideFootprint(footprints[c], project(matrices[c], beside)))
+            << "cascade " << c << " point " << beside.x << ", " << beside.z;
+      }
+    }
+  }
+}
+
+// With receivers given, a cascade's footprint holds the receivers in its
+// slice and what lies between them and the sun, but not the ground beside
+// them; a slice without receivers (a box behind the camera only) takes in
+// nothing.
+TEST(ShadowCascades, FootprintFollowsTheReceiversInTheSlice) {
+  const glm::vec3 sun = glm::vec3(0.0f, -1.0f, 0.0f);
+  const CameraUniform camera = cameraAtOrigin();
+  const auto matrices = fitShadowCascades(camera, sun);
+  // A 4 m box of ground 10 m ahead, 2 m below the eye, and one behind.
+  const std::vector<ShadowReceiverBox> receivers{{{-2.0f, -2.0f, -12.0f}, {2.0f, -1.0f, -8.0f}},
+                                                 {{-2.0f, -2.0f, 8.0f}, {2.0f, -1.0f, 12.0f}}};
+  const auto footprints = shadowFootprints(camera, matrices, 0.0f, receivers);
+  EXPECT_TRUE(insideFootprint(footprints[0], project(matrices[0], {0.0f, -1.5f, -10.0f})));
+  EXPECT_TRUE(insideFootprint(footprints[0], project(matrices[0], {1.9f, 30.0f, -8.1f}))); // above, towards the sun
+  EXPECT_FALSE(insideFootprint(footprints[0], project(matrices[0], {8.0f, -1.5f, -10.0f})));
+  EXPECT_FALSE(insideFootprint(footprints[0], project(matrices[0], {0.0f, -1.5f, -18.0f})));
+  for (uint32_t c : {1u, 2u}) {
+    EXPECT_FALSE(insideFootprint(footprints[c], project(matrices[c], {0.0f, -1.5f, -45.0f}))) << "cascade " << c;
+  }
+}
+
 } // namespace
 } // namespace ovra

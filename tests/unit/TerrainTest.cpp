@@ -79,6 +79,49 @@ std::vector<uint16_t> blockMap(int size, float ground, float block, float x0, fl
   return pixels;
 }
 
+// Receiver boxes follow the ground: over flat ground they stand from its
+// height to the given reach above it, and a cell holding part of a raised
+// block (or bordering it, as the bilinear ground between pixels rises there)
+// reaches up from the ground to above the block.
+TEST(ShadowReceivers, BoxesRunFromTheLowestGroundToAboveTheHighest) {
+  constexpr int kSize = 129;
+  const std::vector<uint16_t> pixels = blockMap(kSize, 0.25f, 0.75f, 10.0f, 30.0f, 10.0f, 30.0f);
+  const std::vector<ShadowReceiverBox> boxes = groundReceiverBoxes(pixels.data(), kSize, kSize, 31, 2.0f);
+  ASSERT_EQ(boxes.size(), 31u * 31u);
+  const float ground = 0.25f * kWorldMaxHeight;
+  const float block = 0.75f * kWorldMaxHeight;
+  auto boxAt = [&](float x, float z) {
+    const int column = int((x + kWorldHalfExtent) / 10.0f);
+    const int row = int((z + kWorldHalfExtent) / 10.0f);
+    return boxes[size_t(row) * 31 + size_t(column)];
+  };
+  const struct {
+    float x, z, lo, hi;
+  } cases[] = {
+      {-100.0f, -100.0f, ground, ground + 2.0f}, // flat ground far away
+      {20.0f, 20.0f, block, block + 2.0f},       // on top of the block
+      {7.0f, 20.0f, ground, block + 2.0f},       // the cell beside it, where the ground rises
+  };
+  for (const auto& c : cases) {
+    const ShadowReceiverBox box = boxAt(c.x, c.z);
+    EXPECT_NEAR(box.lo.y, c.lo, 0.01f) << c.x << ", " << c.z;
+    EXPECT_NEAR(box.hi.y, c.hi, 0.01f) << c.x << ", " << c.z;
+    EXPECT_LE(box.lo.x, c.x);
+    EXPECT_GE(box.hi.x, c.x);
+    EXPECT_LE(box.lo.z, c.z);
+    EXPECT_GE(box.hi.z, c.z);
+  }
+  // The drawn ground anywhere lies inside its cell's box.
+  for (float x = -150.0f; x < 150.0f; x += 3.7f) {
+    for (float z = -150.0f; z < 150.0f; z += 4.3f) {
+      const float h = terrainHeightAt(pixels.data(), kSize, kSize, x, z);
+      EXPECT_GE(h, boxAt(x, z).lo.y - 1e-3f) << x << ", " << z;
+      EXPECT_LE(h, boxAt(x, z).hi.y - 2.0f + 1e-3f) << x << ", " << z;
+    }
+  }
+  EXPECT_TRUE(groundReceiverBoxes(nullptr, 0, 0, 31, 2.0f).empty());
+}
+
 bool casts(const ShadowCasterMask& mask, float x, float z) {
   const int p = int((x + kWorldHalfExtent) / Terrain::kCellSize);
   const int q = int((z + kWorldHalfExtent) / Terrain::kCellSize);

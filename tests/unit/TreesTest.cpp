@@ -146,6 +146,32 @@ TEST(TreeCells, OnlyTheCellsInsideAViewVolumeAreDrawn) {
   EXPECT_EQ(visibleTreeRanges(cells, everything), (std::vector<InstanceRange>{{0, 5}}));
 }
 
+// In the shadow pass a tree is drawn only where it can shade what the view
+// reads: inside the cascade's box and its footprint. The trees stand in a
+// row along x; a footprint holding x < 0 keeps the first two, one holding
+// nothing keeps none.
+TEST(TreeShadows, OnlyTreesReachingIntoTheFootprintAreDrawn) {
+  std::vector<ovra::ShadowReceiverBox> boxes;
+  for (float x : {-100.0f, -20.0f, 20.0f, 100.0f}) {
+    boxes.push_back({{x - 2.0f, 0.0f, -2.0f}, {x + 2.0f, 10.0f, 2.0f}});
+  }
+  // Seen from above, clip x along world x over -150..150 m.
+  const glm::mat4 light = glm::orthoRH_ZO(-150.0f, 150.0f, -150.0f, 150.0f, -100.0f, 100.0f) *
+                          glm::lookAtRH(glm::vec3(0, 50, 0), glm::vec3(0, 0, 0), glm::vec3(0, 0, -1));
+  ovra::ShadowFootprint west;
+  west.edges[0] = {-1.0f, 0.0f, 0.0f, 0.0f}; // clip x <= 0
+  EXPECT_EQ(treesInShadowFootprint(boxes, light, west), (std::vector<InstanceRange>{{0, 2}}));
+  ovra::ShadowFootprint all;
+  EXPECT_EQ(treesInShadowFootprint(boxes, light, all), (std::vector<InstanceRange>{{0, 4}}));
+  ovra::ShadowFootprint none;
+  none.edges.fill({0.0f, 0.0f, -1.0f, 0.0f});
+  EXPECT_TRUE(treesInShadowFootprint(boxes, light, none).empty());
+  // The cascade's box still counts: a narrower box leaves out the outer two.
+  const glm::mat4 narrow = glm::orthoRH_ZO(-50.0f, 50.0f, -150.0f, 150.0f, -100.0f, 100.0f) *
+                           glm::lookAtRH(glm::vec3(0, 50, 0), glm::vec3(0, 0, 0), glm::vec3(0, 0, -1));
+  EXPECT_EQ(treesInShadowFootprint(boxes, narrow, all), (std::vector<InstanceRange>{{1, 2}}));
+}
+
 class TrunkBodiesTest : public testing::Test {
 protected:
   std::optional<JPH::RVec3> castRay(JPH::RVec3 from, JPH::Vec3 direction) {
