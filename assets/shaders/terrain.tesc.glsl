@@ -105,7 +105,10 @@ bool outsideVolume(mat4 clipFromWorld, bool boxDepth, int cascade) {
     lo.y = heights.x;
     hi.y = heights.y;
     int beyond[6] = int[6](0, 0, 0, 0, 0, 0);
-    int beyondLine[8] = int[8](0, 0, 0, 0, 0, 0, 0, 0);
+    int beyondLine[kShadowFootprintLines];
+    for (int e = 0; e < kShadowFootprintLines; ++e) {
+        beyondLine[e] = 0;
+    }
     for (int i = 0; i < 8; ++i) {
         vec3 corner = vec3((i & 1) != 0 ? hi.x : lo.x, (i & 2) != 0 ? hi.y : lo.y, (i & 4) != 0 ? hi.z : lo.z);
         vec4 clip = clipFromWorld * vec4(corner, 1.0);
@@ -116,8 +119,8 @@ bool outsideVolume(mat4 clipFromWorld, bool boxDepth, int cascade) {
         beyond[4] += (boxDepth ? clip.z < 0.0 : clip.w < 0.0) ? 1 : 0;
         beyond[5] += (boxDepth && clip.z > clip.w) ? 1 : 0;
         if (cascade >= 0) {
-            for (int e = 0; e < 8; ++e) {
-                vec4 line = tessellation.shadowFootprints[cascade * 8 + e];
+            for (int e = 0; e < kShadowFootprintLines; ++e) {
+                vec4 line = tessellation.shadowFootprints[cascade * kShadowFootprintLines + e];
                 beyondLine[e] += dot(line.xy, clip.xy) + line.z < 0.0 ? 1 : 0;
             }
         }
@@ -127,7 +130,7 @@ bool outsideVolume(mat4 clipFromWorld, bool boxDepth, int cascade) {
             return true;
         }
     }
-    for (int e = 0; e < 8; ++e) {
+    for (int e = 0; e < kShadowFootprintLines; ++e) {
         if (beyondLine[e] == 8) {
             return true;
         }

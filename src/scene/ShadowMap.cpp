@@ -115,7 +115,7 @@ std::array<glm::mat4, kShadowCascadeCount> fitShadowCascades(const CameraUniform
 // Whatever the main pass sees lies in the camera's frustum, and a point of it
 // at view depth d is looked up in the cascade whose slice holds d: so the
 // receivers in the slice, seen along the light, are all of the cascade's tile
-// that is read. The octagon's sides face eight fixed directions and touch the
+// that is read. The footprint's sides face sixteen fixed directions and touch the
 // outermost receiver corner in each.
 std::array<ShadowFootprint, kShadowCascadeCount>
 shadowFootprints(const CameraUniform& camera, const std::array<glm::mat4, kShadowCascadeCount>& lightMatrices,

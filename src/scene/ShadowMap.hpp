@@ -51,11 +51,11 @@ std::array<glm::mat4, kShadowCascadeCount> fitShadowCascades(const CameraUniform
 /// Where on a cascade's tile anything can read the shadow map: around
 /// whatever receives shadows in the camera-frustum slice the cascade serves,
 /// seen along the light (an orthographic view, so a receiver and whatever
-/// shades it share a point of the tile). Eight lines in the cascade's clip
+/// shades it share a point of the tile). Sixteen lines in the cascade's clip
 /// space: a point (x, y) is inside when x * e.x + y * e.y + e.z >= 0 for
 /// every line e.
 struct ShadowFootprint {
-  static constexpr size_t kMaxEdges = 8;
+  static constexpr size_t kMaxEdges = 16; // as kShadowFootprintLines in the shaders
   std::array<glm::vec4, kMaxEdges> edges{};
 };
 
@@ -66,7 +66,7 @@ struct ShadowReceiverBox {
 };
 
 /// The footprint of each cascade for the matrices `fitShadowCascades` made
-/// for `camera`: an octagon around the receiver boxes that reach into the
+/// for `camera`: an outline of sixteen sides around the receiver boxes that reach into the
 /// cascade's slice (around the whole slice when `receivers` is empty), widened
 /// by `margin` in clip-space units (2 across a tile), enough for the lookup's
 /// normal offset and filter taps around a receiver. A slice that holds no

@@ -32,8 +32,8 @@ float sunShadow(vec3 worldPosition, vec3 normal, float viewDepth) {
     mat4 m = cascade == 0 ? lightSpace.lightMatrices[0]
            : (cascade == 1 ? lightSpace.lightMatrices[1] : lightSpace.lightMatrices[2]);
     float texelWorld = 2.0 / (length(vec3(m[0][0], m[1][0], m[2][0])) * tileTexels);
-    vec4 clip = m * vec4(worldPosition + normal * (1.5 * texelWorld), 1.0);
-    vec3 ndc = clip.xyz / clip.w;
+    // The cascades are orthographic: w is exactly 1.
+    vec3 ndc = (m * vec4(worldPosition + normal * (1.5 * texelWorld), 1.0)).xyz;
     vec2 uv = ndc.xy * 0.5 + 0.5;
     if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) {
         return 1.0;

@@ -5,15 +5,18 @@
 #ifndef TERRAIN_TESSELLATION_GLSL
 #define TERRAIN_TESSELLATION_GLSL
 
+// Lines of each cascade's footprint (ShadowFootprint::kMaxEdges).
+const int kShadowFootprintLines = 16;
+
 layout(set = 1, binding = 0) uniform Tessellation {
     float factor;
     // Patches that can shade anything under the current sun, one bit each:
     // row q of the grid in component q % 4 of entry q / 4, column p in bit p.
     // Ground that casts onto nothing but itself stays out of the shadow pass.
     uvec4 shadowCasters[8];
-    // Where each cascade's tile is read: eight lines per cascade in its clip
+    // Where each cascade's tile is read: kShadowFootprintLines lines per cascade in its clip
     // space, a point (x, y) inside when dot(line.xy, p) + line.z >= 0 for all.
-    vec4 shadowFootprints[24];
+    vec4 shadowFootprints[3 * kShadowFootprintLines];
     // The lowest and highest ground of each patch (row by row): patch i in
     // components 2 (i % 2) and 2 (i % 2) + 1 of entry i / 2.
     vec4 patchHeights[481];
@@ -22,8 +25,8 @@ layout(set = 1, binding = 0) uniform Tessellation {
 // True when a point of cascade `cascade`'s clip space lies further than
 // `reach` outside its footprint: then nothing within `reach` of it is read.
 bool beyondShadowFootprint(int cascade, vec2 clip, float reach) {
-    for (int e = 0; e < 8; ++e) {
-        vec4 line = tessellation.shadowFootprints[cascade * 8 + e];
+    for (int e = 0; e < kShadowFootprintLines; ++e) {
+        vec4 line = tessellation.shadowFootprints[cascade * kShadowFootprintLines + e];
         if (dot(line.xy, clip) + line.z < -reach) {
             return true;
         }
