@@ -88,7 +88,12 @@ class SoundTest(unittest.TestCase):
 
             game.key_down("Up")
             try:
-                driving = recording.wait_for(lambda s: crossing_frequency(s) > rest_pitch + 60, timeout=120)
+                # The quick estimate first; the window must also hold up under
+                # the spectrum's estimate, which the checks below use: while
+                # the pitch is still rising the two can disagree by a few hertz.
+                driving = recording.wait_for(
+                    lambda s: crossing_frequency(s) > rest_pitch + 60 and sound.dominant_frequency(s) > rest_pitch + 60,
+                    timeout=120)
                 self.assertIsNotNone(driving, "the engine's pitch did not rise")
                 drive_level, drive_pitch = sound.rms(driving), sound.dominant_frequency(driving)
                 game.key("m")
