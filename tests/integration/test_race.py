@@ -90,7 +90,13 @@ class RestartTest(DisplayTestCase):
                 try:
                     start = camera.settled()
                     driven = drive_off(game, camera, start)
+                    # A fast machine gets there within a second, when the clock
+                    # has changed few of its digits yet: give it a few seconds.
+                    deadline = time.monotonic() + 20
                     running = game.screenshot(SHOT_DIR / "race-running.png")
+                    while changed_share(before, running) <= 0.04 and time.monotonic() < deadline:
+                        time.sleep(0.5)
+                        running = game.screenshot(SHOT_DIR / "race-running.png")
                     game.key("r")
                     self.assertTrue(game.wait_for_log("Race restarted."), game.read_output())
                     back = camera.near(start, 0.5)
