@@ -55,6 +55,39 @@ constexpr glm::vec4 kLighting{0.1f, 0.7f, 0.2f, 10.0f}; // ambient, diffuse, spe
 // is about 3.5 m long, and a little more keeps its outline free.
 constexpr float kViewFadeRadius = 2.5f;
 
+// The clip-space positions of the eight corners of the box from `lo` to `hi`.
+std::array<glm::vec4, 8> clipCorners(const glm::mat4& clipFromWorld, const glm::vec3& lo, const glm::vec3& hi) {
+  std::array<glm::vec4, 8> corners{};
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 corner{(i & 1) != 0 ? hi.x : lo.x, (i & 2) != 0 ? hi.y : lo.y, (i & 4) != 0 ? hi.z : lo.z};
+    corners[i] = clipFromWorld * glm::vec4(corner, 1.0f);
+  }
+  return corners;
+}
+
+// True when all the corners lie beyond the same plane of the volume drawn
+// into (depth 0 to 1).
+bool outsideClipVolume(const std::array<glm::vec4, 8>& corners) {
+  std::array<int, 6> beyond{};
+  for (const glm::vec4& clip : corners) {
+    beyond[0] += clip.x < -clip.w ? 1 : 0;
+    beyond[1] += clip.x > clip.w ? 1 : 0;
+    beyond[2] += clip.y < -clip.w ? 1 : 0;
+    beyond[3] += clip.y > clip.w ? 1 : 0;
+    beyond[4] += clip.z < 0.0f ? 1 : 0;
+    beyond[5] += clip.z > clip.w ? 1 : 0;
+  }
+  return std::find(beyond.begin(), beyond.end(), 8) != beyond.end();
+}
+
+// Adds `count` instances from `first`, joined to the last range when they meet.
+void appendRange(std::vector<InstanceRange>& ranges, uint32_t first, uint32_t count) {
+  if (!ranges.empty() && ranges.back().first + ranges.back().count == first) {
+    ranges.back().count += count;
+  } else {
+    ranges.push_back({first, count});
+  }
+}
 
 } // namespace
 
@@ -107,26 +140,8 @@ std::vector<TreeCell> groupTreesIntoCells(std::vector<TreeInstance>& trees, int 
 std::vector<InstanceRange> visibleTreeRanges(std::span<const TreeCell> cells, const glm::mat4& clipFromWorld) {
   std::vector<InstanceRange> ranges;
   for (const TreeCell& cell : cells) {
-    // Outside when all eight corners lie beyond the same clip plane.
-    int beyond[6] = {0, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 8; ++i) {
-      const glm::vec3 corner{(i & 1) != 0 ? cell.hi.x : cell.lo.x, (i & 2) != 0 ? cell.hi.y : cell.lo.y,
-                             (i & 4) != 0 ? cell.hi.z : cell.lo.z};
-      const glm::vec4 clip = clipFromWorld * glm::vec4(corner, 1.0f);
-      beyond[0] += clip.x < -clip.w ? 1 : 0;
-      beyond[1] += clip.x > clip.w ? 1 : 0;
-      beyond[2] += clip.y < -clip.w ? 1 : 0;
-      beyond[3] += clip.y > clip.w ? 1 : 0;
-      beyond[4] += clip.z < 0.0f ? 1 : 0;
-      beyond[5] += clip.z > clip.w ? 1 : 0;
-    }
-    if (std::any_of(std::begin(beyond), std::end(beyond), [](int count) { return count == 8; })) {
-      continue;
-    }
-    if (!ranges.empty() && ranges.back().first + ranges.back().count == cell.firstInstance) {
-      ranges.back().count += cell.instanceCount;
-    } else {
-      ranges.push_back({cell.firstInstance, cell.instanceCount});
+    if (!outsideClipVolume(clipCorners(clipFromWorld, cell.lo, cell.hi))) {
+      appendRange(ranges, cell.firstInstance, cell.instanceCount);
     }
   }
   return ranges;
@@ -140,32 +155,17 @@ std::vector<InstanceRange> treesInShadowFootprint(std::span<const ShadowReceiver
     const ShadowReceiverBox& box = boxes[i];
     // Outside when all eight corners lie beyond the same side of the
     // cascade's box or the same line of its footprint.
-    std::array<int, 6> beyond{};
+    const std::array<glm::vec4, 8> corners = clipCorners(lightViewProjection, box.lo, box.hi);
     std::array<int, ShadowFootprint::kMaxEdges> beyondLine{};
-    for (int c = 0; c < 8; ++c) {
-      const glm::vec3 corner{(c & 1) != 0 ? box.hi.x : box.lo.x, (c & 2) != 0 ? box.hi.y : box.lo.y,
-                             (c & 4) != 0 ? box.hi.z : box.lo.z};
-      const glm::vec4 clip = lightViewProjection * glm::vec4(corner, 1.0f);
-      beyond[0] += clip.x < -clip.w ? 1 : 0;
-      beyond[1] += clip.x > clip.w ? 1 : 0;
-      beyond[2] += clip.y < -clip.w ? 1 : 0;
-      beyond[3] += clip.y > clip.w ? 1 : 0;
-      beyond[4] += clip.z < 0.0f ? 1 : 0;
-      beyond[5] += clip.z > clip.w ? 1 : 0;
+    for (const glm::vec4& clip : corners) {
       const glm::vec2 xy = glm::vec2(clip) / clip.w;
       for (size_t e = 0; e < footprint.edges.size(); ++e) {
         const glm::vec4& line = footprint.edges[e];
         beyondLine[e] += line.x * xy.x + line.y * xy.y + line.z < 0.0f ? 1 : 0;
       }
     }
-    if (std::find(beyond.begin(), beyond.end(), 8) != beyond.end() ||
-        std::find(beyondLine.begin(), beyondLine.end(), 8) != beyondLine.end()) {
-      continue;
-    }
-    if (!ranges.empty() && ranges.back().first + ranges.back().count == i) {
-      ++ranges.back().count;
-    } else {
-      ranges.push_back({i, 1});
+    if (!outsideClipVolume(corners) && std::find(beyondLine.begin(), beyondLine.end(), 8) == beyondLine.end()) {
+      appendRange(ranges, i, 1);
     }
   }
   return ranges;
