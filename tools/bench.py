@@ -4,13 +4,17 @@ table of figures with their targets. Timings are measured from outside the
 program: frames by Mesa's overlay layer, the first frame by watching the
 window, memory from /proc.
 
-Usage: bench.py BUILD_DIR [BASE_BUILD_DIR]. The drive runs at the Full and at
-the Fast quality; with a second build (another checkout's optimised build, the
-"before" side) its Full drive runs in the same session, between the two, so
-that both sides see the same machine."""
+Usage: bench.py [--pairs=N] BUILD_DIR [BASE_BUILD_DIR]. The drive runs at the
+Full and at the Fast quality; with a second build (another checkout's
+optimised build, the "before" side) the two builds' Full drives alternate in
+the same session, N pairs of them (3 by default), each pair in the other order
+from the last, so that both sides see the same machine; the comparison is the
+median of the pairs' ratios and the frame rates are the medians of each side's
+drives."""
 
 import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -86,20 +90,46 @@ def physics_median(build_dir):
     raise RuntimeError("no median in the physics benchmark's output")
 
 
+def compare_drives(display, workdir, build_dir, base_dir, pairs):
+    """Full drives of both builds, alternated: `pairs` pairs, the first with
+    this build first. Returns this build's first figures with the medians of
+    the frame rates, the before side's median rate and the pairs' ratios."""
+    ours, theirs, ratios = [], [], []
+    for pair in range(pairs):
+        order = [(build_dir, ours), (base_dir, theirs)]
+        for build, figures in order if pair % 2 == 0 else reversed(order):
+            harness.use_build(build)
+            figures.append(game_figures(display, workdir))
+        harness.use_build(build_dir)
+        ratios.append(ours[-1]["fps"] / theirs[-1]["fps"] if theirs[-1]["fps"] else float("inf"))
+        print(f"bench: pair {pair + 1} of {pairs}: Full {ours[-1]['fps']:.1f} fps, before "
+              f"{theirs[-1]['fps']:.1f} fps, {ratios[-1]:.2f} x", flush=True)
+    game = dict(ours[0], fps=statistics.median(f["fps"] for f in ours))
+    return game, statistics.median(f["fps"] for f in theirs), ratios
+
+
 def main():
-    build_dir = Path(sys.argv[1]).resolve()
-    base_dir = Path(sys.argv[2]).resolve() if len(sys.argv) > 2 else None
+    args = sys.argv[1:]
+    pairs = 3
+    if args and args[0].startswith("--pairs="):
+        value = args.pop(0).split("=", 1)[1]
+        if not value.isdigit() or int(value) < 1:
+            print(f"bench: --pairs wants a whole number of at least 1, not {value!r}", file=sys.stderr)
+            return 2
+        pairs = int(value)
+    build_dir = Path(args[0]).resolve()
+    base_dir = Path(args[1]).resolve() if len(args) > 1 else None
     harness.use_build(build_dir)
     workdir = Path(tempfile.mkdtemp(prefix="tarvik-bench-"))
     load_before = load_average()
-    base = None
+    base_fps = None
+    ratios = []
     with Display() as display:
         cube = vkcube_rate(display, workdir)
-        game = game_figures(display, workdir)
         if base_dir is not None:
-            harness.use_build(base_dir)
-            base = game_figures(display, workdir)
-            harness.use_build(build_dir)
+            game, base_fps, ratios = compare_drives(display, workdir, build_dir, base_dir, pairs)
+        else:
+            game = game_figures(display, workdir)
         fast = game_figures(display, workdir, "Fast")
     try:
         physics = physics_median(build_dir)
@@ -116,11 +146,11 @@ def main():
         ("Frame rate, 1280x720, 30 s drive", f"{game['fps']:.1f} fps", ">= 30 fps", game["fps"] >= 30),
         ("Frame rate, Fast quality", f"{fast['fps']:.1f} fps", ">= 30 fps", fast["fps"] >= 30),
     ]
-    if base is not None:
-        speedup = game["fps"] / base["fps"] if base["fps"] else float("inf")
+    if base_fps is not None:
+        speedup = statistics.median(ratios)
         rows += [
-            ("Frame rate, before (second build)", f"{base['fps']:.1f} fps", "", None),
-            ("Full against before", f"{speedup:.2f} x", ">= 2 x", speedup >= 2),
+            ("Frame rate, before (second build)", f"{base_fps:.1f} fps", "", None),
+            (f"Full against before, median of {len(ratios)}", f"{speedup:.2f} x", ">= 2 x", speedup >= 2),
         ]
     rows += [
         ("vkcube frame rate, 1280x720", f"{cube:.0f} fps", "", None),
