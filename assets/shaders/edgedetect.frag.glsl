@@ -40,8 +40,11 @@ void main() {
     // of the range lie within a factor of two of each other, so those
     // differences, and the partners' depths rebuilt from them, are exact. The
     // edge of the image repeats its last pixels, as the sampler clamps.
-    bool right = (int(gl_FragCoord.x) & 1) != 0;
-    bool bottom = (int(gl_FragCoord.y) & 1) != 0;
+    // Odd columns and rows by halving the pixel centres (n + 0.5): the
+    // fraction is 0.25 for even n and 0.75 for odd, exactly, and stays in
+    // floating point (a conversion to integers is done lane by lane).
+    bool right = fract(0.5 * gl_FragCoord.x) > 0.5;
+    bool bottom = fract(0.5 * gl_FragCoord.y) > 0.5;
     vec2 outward = vec2(right ? 0.5 : -0.5, bottom ? 0.5 : -0.5);
     // Gathered: x = (left, lower row), y = (right, lower), z = (right, upper), w = (left, upper),
     // rows counted downwards as the image's.

@@ -9,12 +9,20 @@
 // Surfaces closer to the eye than this fade entirely (metres).
 const float kViewFadeNear = 1.5;
 
-// 4 x 4 Bayer matrix: the order in which a block of pixels is thinned out.
+// 4 x 4 Bayer matrix: the order in which a block of pixels is thinned out,
+//    0  8  2 10
+//   12  4 14  6
+//    3 11  1  9
+//   15  7 13  5
+// built from the bits of the column and row, 8 (x0 xor y0) + 4 y0 +
+// 2 (x1 xor y1) + y1, in floating point: no per-pixel table lookup or
+// integer conversion, which the software rasterizer does lane by lane.
 float viewFadeThreshold(vec2 pixel) {
-    const float bayer[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
-                                      3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
-    ivec2 cell = ivec2(mod(pixel, 4.0));
-    return (bayer[cell.y * 4 + cell.x] + 0.5) / 16.0;
+    vec2 cell = floor(mod(pixel, 4.0));
+    vec2 low = mod(cell, 2.0);
+    vec2 high = floor(0.5 * cell);
+    float order = 8.0 * abs(low.x - low.y) + 4.0 * low.y + 2.0 * abs(high.x - high.y) + high.y;
+    return (order + 0.5) / 16.0;
 }
 
 // True where the fragment at `world` is dithered away. `focus.xyz` is the
