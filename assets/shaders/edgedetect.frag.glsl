@@ -40,6 +40,7 @@ void main() {
     // of the range lie within a factor of two of each other, so those
     // differences, and the partners' depths rebuilt from them, are exact. The
     // edge of the image repeats its last pixels, as the sampler clamps.
+    //
     // Odd columns and rows by halving the pixel centres (n + 0.5): the
     // fraction is 0.25 for even n and 0.75 for odd, exactly, and stays in
     // floating point (a conversion to integers is done lane by lane).

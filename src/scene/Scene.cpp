@@ -120,7 +120,7 @@ void Scene::update(float dt, const rhi::Frame& frame) {
           object->collectShadowReceivers(mShadowReceivers);
         }
       }
-      mShadowMap->setReceivers(mShadowReceivers);
+      mShadowMap->exchangeReceivers(mShadowReceivers);
       mShadowMap->update(camera, sun);
     }
     if (mTerrain != nullptr) {

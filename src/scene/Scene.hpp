@@ -87,7 +87,7 @@ private:
   std::unique_ptr<ICamera> mCamera;
   CameraUniform mCameraUniform{};
   std::vector<std::unique_ptr<GameObject>> mObjects;
-  std::vector<ShadowReceiverBox> mShadowReceivers; ///< gathered every frame
+  std::vector<ShadowReceiverBox> mShadowReceivers; ///< gathered every frame, then handed to the shadow map
   std::shared_ptr<rhi::Buffer> mPointLightBuffer;
   std::shared_ptr<rhi::Buffer> mDirectionalLightBuffer;
   std::shared_ptr<rhi::Descriptor> mDescriptor;

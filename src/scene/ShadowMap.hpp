@@ -114,10 +114,10 @@ public:
   const ShadowFootprint* footprintFor(const glm::mat4& lightViewProjection) const;
   /// Where the things that receive shadows can be (the ground and what
   /// stands on it); with none given, anywhere in the view.
-  /// Takes effect at the next update.
-  void setReceivers(std::span<const ShadowReceiverBox> receivers) {
-    mReceivers.assign(receivers.begin(), receivers.end());
-  }
+  /// Takes effect at the next update. The list is taken over, not copied:
+  /// `receivers` gets the previous one back, so that a caller gathering
+  /// them every frame reuses its memory.
+  void exchangeReceivers(std::vector<ShadowReceiverBox>& receivers) { mReceivers.swap(receivers); }
   bool hasTerrainPipeline() const { return mTerrainShadowPipeline != nullptr; }
 
 private:
