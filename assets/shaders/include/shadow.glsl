@@ -6,12 +6,13 @@
 // shadow map's kShadowCascadeCount and kShadowTileSize), or in smaller tiles
 // in its top-left corner when the pass draws less (shadowTileShare). When
 // fewer cascades are drawn, the split distances of the missing ones equal the
-// last drawn one's, and beyond it nothing is shadowed. The
-// cascade is chosen by view distance against the split distances; the
-// position is pushed out
+// last drawn one's, and beyond it nothing is shadowed. The cascade is chosen
+// by view distance against the split distances; the position is pushed out
 // along the normal by about a texel of that cascade (no acne on slopes facing
-// away from the sun's grazing light) and compared at up to four points half a
-// texel apart, each itself a 2 x 2 filtered comparison.
+// away from the sun's grazing light) and compared once, a 2 x 2 filtered
+// comparison: a ramp one texel wide. In the game's view a cascade's texel
+// covers at most two to three pixels, so a wider filter would soften the
+// edges little more, for twice the reads or more on a software rasterizer.
 #ifndef SHADOW_GLSL
 #define SHADOW_GLSL
 
@@ -38,25 +39,14 @@ float sunShadow(vec3 worldPosition, vec3 normal, float viewDepth) {
     if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) {
         return 1.0;
     }
-    // Keep the filter taps inside this cascade's tile.
+    // Keep the filter's texels inside this cascade's tile.
     float margin = 1.0 / tileTexels;
     uv = clamp(uv, vec2(margin), vec2(1.0 - margin));
-    vec2 texel = vec2(1.0 / (kShadowTile * kShadowCascades), 1.0 / kShadowTile);
     vec2 base = vec2((float(cascade) + uv.x) / kShadowCascades, uv.y) * share;
-    // Two opposite taps first: between them they compare seven of the nine
-    // texels the four would. Where both are wholly lit or wholly shadowed,
-    // as over most of the picture, the other two would agree.
-    float lit = textureLod(shadowMap, vec3(base + vec2(-0.5, -0.5) * texel, ndc.z), 0.0)
-              + textureLod(shadowMap, vec3(base + vec2(0.5, 0.5) * texel, ndc.z), 0.0);
-    if (lit == 0.0 || lit == 2.0) {
-        lit *= 2.0;
-    } else {
-        lit += textureLod(shadowMap, vec3(base + vec2(0.5, -0.5) * texel, ndc.z), 0.0)
-             + textureLod(shadowMap, vec3(base + vec2(-0.5, 0.5) * texel, ndc.z), 0.0);
-    }
+    float lit = textureLod(shadowMap, vec3(base, ndc.z), 0.0);
     // Fade out towards the end of the last cascade instead of a hard line.
     float fade = smoothstep(0.85 * lightSpace.splits.z, lightSpace.splits.z, viewDepth);
-    return mix(lit * 0.25, 1.0, fade);
+    return mix(lit, 1.0, fade);
 }
 
 #endif
