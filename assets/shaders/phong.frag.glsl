@@ -26,6 +26,11 @@ layout(push_constant) uniform Push {
 layout(location = 0) in vec3 inWorldPosition;
 layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec2 inTexCoord;
+layout(location = 3) in vec3 inShadow0;
+layout(location = 4) in vec3 inShadow1;
+layout(location = 5) in vec3 inShadow2;
+layout(location = 6) in float inViewDepth;
+layout(location = 7) flat in vec3 inToSun;
 
 layout(location = 0) out vec4 outColor;
 
@@ -56,10 +61,8 @@ void main() {
         vec3 toEye = normalize(camera.position.xyz - inWorldPosition);
         vec3 ambient = push.lighting.x * mix(kGroundLight, kSkyLight, 0.5 + 0.5 * normal.y);
         colour = albedo * ambient;
-        vec3 toSun = -normalize(sun.direction.xyz);
-        float viewDepth = -(camera.view * vec4(inWorldPosition, 1.0)).z;
-        float sunLit = dot(normal, toSun) > 0.0 ? sunShadow(inWorldPosition, normal, viewDepth) : 1.0;
-        colour += shade(albedo, normal, toSun, toEye, sun.color.rgb * sunLit);
+        float sunLit = dot(normal, inToSun) > 0.0 ? sunShadow(inShadow0, inShadow1, inShadow2, inViewDepth) : 1.0;
+        colour += shade(albedo, normal, inToSun, toEye, sun.color.rgb * sunLit);
         vec3 toPoint = point.position.xyz - inWorldPosition;
         float distance = length(toPoint);
         float falloff = 1.0 / (point.attenuation.x + point.attenuation.y * distance +

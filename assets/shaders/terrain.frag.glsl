@@ -20,6 +20,10 @@ layout(location = 0) in vec3 inWorldPosition;
 layout(location = 1) in vec2 inTexCoord;
 layout(location = 2) in float inViewDepth;
 layout(location = 3) in vec3 inNormal;
+layout(location = 4) in vec3 inShadow0;
+layout(location = 5) in vec3 inShadow1;
+layout(location = 6) in vec3 inShadow2;
+layout(location = 7) flat in vec3 inToSun;
 
 layout(location = 0) out vec4 outColor;
 
@@ -36,14 +40,17 @@ const float kMinWeight = 0.02;
 // The mip level a projection's coordinates need, rounded to a whole level:
 // one level is read instead of two (the driver skips the second level of a
 // trilinear read when the level of detail has no fraction), and the repeat
-// of a noisy texture hides the step between levels.
+// of a noisy texture hides the step between levels. The level is
+// floor(log2(sqrt(footprint)) + 0.5) = floor((log2(footprint) + 1) / 2); with
+// the footprint m 2^e (m in [1, 2)) that is floor((e + 1) / 2), read from the
+// exponent's bits instead of a logarithm worked out lane by lane.
 vec3 readProjected(sampler2D tex, vec2 uv, vec2 dx, vec2 dy) {
     vec2 size = vec2(textureSize(tex, 0));
     dx *= size;
     dy *= size;
-    float footprint = max(dot(dx, dx), dot(dy, dy));
-    float level = floor(0.5 * log2(max(footprint, 1.0)) + 0.5);
-    return textureLod(tex, uv, level).rgb;
+    float footprint = max(max(dot(dx, dx), dot(dy, dy)), 1.0);
+    int exponent = (floatBitsToInt(footprint) >> 23) - 127;
+    return textureLod(tex, uv, float((exponent + 1) >> 1)).rgb;
 }
 
 vec3 surfaceColour(vec3 normal) {
@@ -96,11 +103,10 @@ void main() {
     default:
         break;
     }
-    vec3 toSun = -normalize(sun.direction.xyz);
-    float diffuse = max(dot(normal, toSun), 0.0);
+    float diffuse = max(dot(normal, inToSun), 0.0);
     vec3 albedo = surfaceColour(normal);
     vec3 ambient = vec3(0.35, 0.38, 0.45);
-    float shadow = diffuse > 0.0 ? sunShadow(inWorldPosition, normal, inViewDepth) : 1.0;
+    float shadow = diffuse > 0.0 ? sunShadow(inShadow0, inShadow1, inShadow2, inViewDepth) : 1.0;
     vec3 lit = albedo * (ambient + sun.color.rgb * diffuse * shadow);
     // A little haze with distance.
     float haze = clamp((inViewDepth - kHazeStart) / kHazeDepth, 0.0, 0.6);

@@ -4,6 +4,7 @@
 // Outputs what phong.frag.glsl reads.
 
 #include "include/camera.glsl"
+#include "include/lit_surface.glsl"
 
 layout(push_constant) uniform Phong {
     mat4 model;
@@ -18,16 +19,10 @@ layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec2 inTexCoord;
 layout(location = 3) in mat4 inInstance;
 
-layout(location = 0) out vec3 outWorldPosition;
-layout(location = 1) out vec3 outNormal;
-layout(location = 2) out vec2 outTexCoord;
-
 void main() {
     mat4 model = inInstance * push.model;
     vec4 world = model * vec4(inPosition, 1.0);
-    outWorldPosition = world.xyz;
     // Rotation and uniform scale only: the upper 3 x 3 turns normals correctly.
-    outNormal = mat3(model) * inNormal;
-    outTexCoord = inTexCoord;
+    writeLitSurface(world.xyz, mat3(model) * inNormal, inTexCoord);
     gl_Position = camera.projection * camera.view * world;
 }
