@@ -91,24 +91,22 @@ vec2 patchHeightRange() {
     return (index % 2) == 0 ? entry.xy : entry.zw;
 }
 
-// True when the patch's bounds (from its lowest to its highest ground) lie
-// wholly beyond one of the clip planes of `clipFromWorld`. `boxDepth` adds the
-// near and far planes of an orthographic box (depth 0 to 1); the camera's
-// perspective only drops what lies behind the eye.
-// In the shadow pass (`cascade` 0 to 2) the corners are also tested against
-// that cascade's footprint, whose lines are given in its (orthographic) clip
-// space.
-bool outsideVolume(mat4 clipFromWorld, bool boxDepth, int cascade) {
-    vec3 lo = min(min(inPosition[0], inPosition[1]), min(inPosition[2], inPosition[3]));
-    vec3 hi = max(max(inPosition[0], inPosition[1]), max(inPosition[2], inPosition[3]));
+// The patch's bounds, from its lowest to its highest ground.
+void patchBounds(out vec3 lo, out vec3 hi) {
+    lo = min(min(inPosition[0], inPosition[1]), min(inPosition[2], inPosition[3]));
+    hi = max(max(inPosition[0], inPosition[1]), max(inPosition[2], inPosition[3]));
     vec2 heights = patchHeightRange();
     lo.y = heights.x;
     hi.y = heights.y;
-    int beyond[6] = int[6](0, 0, 0, 0, 0, 0);
-    int beyondLine[kShadowFootprintLines];
-    for (int e = 0; e < kShadowFootprintLines; ++e) {
-        beyondLine[e] = 0;
-    }
+}
+
+// True when the patch's bounds lie wholly beyond one of the clip planes of
+// the camera's `clipFromWorld`; its perspective only drops what lies behind
+// the eye.
+bool outsideFrustum(mat4 clipFromWorld) {
+    vec3 lo, hi;
+    patchBounds(lo, hi);
+    int beyond[5] = int[5](0, 0, 0, 0, 0);
     for (int i = 0; i < 8; ++i) {
         vec3 corner = vec3((i & 1) != 0 ? hi.x : lo.x, (i & 2) != 0 ? hi.y : lo.y, (i & 4) != 0 ? hi.z : lo.z);
         vec4 clip = clipFromWorld * vec4(corner, 1.0);
@@ -116,22 +114,38 @@ bool outsideVolume(mat4 clipFromWorld, bool boxDepth, int cascade) {
         beyond[1] += clip.x > clip.w ? 1 : 0;
         beyond[2] += clip.y < -clip.w ? 1 : 0;
         beyond[3] += clip.y > clip.w ? 1 : 0;
-        beyond[4] += (boxDepth ? clip.z < 0.0 : clip.w < 0.0) ? 1 : 0;
-        beyond[5] += (boxDepth && clip.z > clip.w) ? 1 : 0;
-        if (cascade >= 0) {
-            for (int e = 0; e < kShadowFootprintLines; ++e) {
-                vec4 line = tessellation.shadowFootprints[cascade * kShadowFootprintLines + e];
-                beyondLine[e] += dot(line.xy, clip.xy) + line.z < 0.0 ? 1 : 0;
-            }
-        }
+        beyond[4] += clip.w < 0.0 ? 1 : 0;
     }
-    for (int p = 0; p < 6; ++p) {
+    for (int p = 0; p < 5; ++p) {
         if (beyond[p] == 8) {
             return true;
         }
     }
+    return false;
+}
+
+// True when the patch's bounds lie wholly outside cascade `cascade`'s light
+// box (`clipFromWorld`, orthographic, depth 0 to 1) or wholly beyond one of
+// the lines of its footprint. The box is affine in the world, so the most a
+// clip coordinate, or a footprint line's value, reaches over the patch's
+// bounds is its value at their centre plus the absolute gradient times their
+// half size: exactly what the eight corners would give, for one transform.
+bool outsideLightBox(mat4 clipFromWorld, int cascade) {
+    vec3 lo, hi;
+    patchBounds(lo, hi);
+    vec3 halfSize = 0.5 * (hi - lo);
+    vec3 centre = (clipFromWorld * vec4(0.5 * (lo + hi), 1.0)).xyz;
+    vec3 rowX = vec3(clipFromWorld[0][0], clipFromWorld[1][0], clipFromWorld[2][0]);
+    vec3 rowY = vec3(clipFromWorld[0][1], clipFromWorld[1][1], clipFromWorld[2][1]);
+    vec3 rowZ = vec3(clipFromWorld[0][2], clipFromWorld[1][2], clipFromWorld[2][2]);
+    vec3 reach = vec3(dot(abs(rowX), halfSize), dot(abs(rowY), halfSize), dot(abs(rowZ), halfSize));
+    if (any(lessThan(centre + reach, vec3(-1.0, -1.0, 0.0))) || any(greaterThan(centre - reach, vec3(1.0)))) {
+        return true;
+    }
     for (int e = 0; e < kShadowFootprintLines; ++e) {
-        if (beyondLine[e] == 8) {
+        vec4 line = tessellation.shadowFootprints[cascade * kShadowFootprintLines + e];
+        vec3 gradient = line.x * rowX + line.y * rowY;
+        if (dot(line.xy, centre.xy) + line.z + dot(abs(gradient), halfSize) < 0.0) {
             return true;
         }
     }
@@ -149,8 +163,8 @@ void main() {
     outShadowCascade = float(cascade);
     outShadowReach = 0.0;
     mat4 light = lightSpace.lightMatrices[clamp(cascade, 0, 2)];
-    mat4 volume = shadowPass ? light : camera.projection * camera.view;
-    if ((shadowPass && !castsShadow()) || outsideVolume(volume, shadowPass, shadowPass ? cascade : -1)) {
+    if (shadowPass ? (!castsShadow() || outsideLightBox(light, cascade))
+                   : outsideFrustum(camera.projection * camera.view)) {
         gl_TessLevelOuter[0] = 0.0;
         gl_TessLevelOuter[1] = 0.0;
         gl_TessLevelOuter[2] = 0.0;
