@@ -29,10 +29,6 @@ layout(location = 1) in vec2 inTexCoord[];
 layout(location = 2) in float inCascade[];
 layout(location = 0) out vec3 outPosition[];
 layout(location = 1) out vec2 outTexCoord[];
-// Shadow pass: the cascade, and how far (in its clip space) the points of one
-// tessellated triangle can lie apart at most.
-layout(location = 2) patch out float outShadowCascade;
-layout(location = 3) patch out float outShadowReach;
 
 const float kMaxLevel = 64.0;
 // Target length of one segment: pixels of a 720-line view in the main pass,
@@ -160,8 +156,6 @@ void main() {
     }
     int cascade = int(inCascade[0]);
     bool shadowPass = cascade >= 0;
-    outShadowCascade = float(cascade);
-    outShadowReach = 0.0;
     mat4 light = lightSpace.lightMatrices[clamp(cascade, 0, 2)];
     if (shadowPass ? (!castsShadow() || outsideLightBox(light, cascade))
                    : outsideFrustum(camera.projection * camera.view)) {
@@ -187,18 +181,4 @@ void main() {
     }
     gl_TessLevelInner[0] = max(gl_TessLevelOuter[1], gl_TessLevelOuter[3]);
     gl_TessLevelInner[1] = max(gl_TessLevelOuter[0], gl_TessLevelOuter[2]);
-    if (shadowPass) {
-        // A triangle spans at most one step of the coarsest level in each
-        // direction, twice that where the outer ring joins the inner grid,
-        // and at most the patch's own range of heights.
-        float coarsest = min(min(min(gl_TessLevelOuter[0], gl_TessLevelOuter[1]),
-                                 min(gl_TessLevelOuter[2], gl_TessLevelOuter[3])),
-                             min(gl_TessLevelInner[0], gl_TessLevelInner[1]));
-        vec3 side = abs(inPosition[2] - inPosition[0]);
-        float stepX = 2.0 * side.x / coarsest;
-        float stepZ = 2.0 * side.z / coarsest;
-        vec2 heights = patchHeightRange();
-        float rise = heights.y - heights.x;
-        outShadowReach = stepX * length(light[0].xy) + rise * length(light[1].xy) + stepZ * length(light[2].xy);
-    }
 }

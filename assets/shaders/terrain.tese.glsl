@@ -11,9 +11,6 @@ layout(quads, equal_spacing, ccw) in;
 
 layout(location = 0) in vec3 inPosition[];
 layout(location = 1) in vec2 inTexCoord[];
-// Written by the shared control stage for the shadow pass; unused here.
-layout(location = 2) patch in float inShadowCascade;
-layout(location = 3) patch in float inShadowReach;
 
 layout(location = 0) out vec3 outWorldPosition;
 layout(location = 1) out vec2 outTexCoord;

@@ -1,7 +1,6 @@
 // The terrain's tessellation block (set 1, binding 0), as Terrain fills it:
-// the level factor, the shadow-caster patches and each cascade's footprint,
-// read by the control stage of both passes and the shadow pass's evaluation
-// stage.
+// the level factor, the shadow-caster patches, each cascade's footprint and
+// the patches' heights, read by the control stage of both passes.
 #ifndef TERRAIN_TESSELLATION_GLSL
 #define TERRAIN_TESSELLATION_GLSL
 
@@ -21,17 +20,5 @@ layout(set = 1, binding = 0) uniform Tessellation {
     // components 2 (i % 2) and 2 (i % 2) + 1 of entry i / 2.
     vec4 patchHeights[481];
 } tessellation;
-
-// True when a point of cascade `cascade`'s clip space lies further than
-// `reach` outside its footprint: then nothing within `reach` of it is read.
-bool beyondShadowFootprint(int cascade, vec2 clip, float reach) {
-    for (int e = 0; e < kShadowFootprintLines; ++e) {
-        vec4 line = tessellation.shadowFootprints[cascade * kShadowFootprintLines + e];
-        if (dot(line.xy, clip) + line.z < -reach) {
-            return true;
-        }
-    }
-    return false;
-}
 
 #endif
