@@ -312,8 +312,11 @@ class Game:
 
     # --- ending ---------------------------------------------------------------
     def read_output(self):
-        self.log_file.seek(0)
-        return plain(self.log_file.read().decode(errors="replace"))
+        # The game writes through the same open file, which shares one offset
+        # with ours: a seek here while the game runs would make its next line
+        # overwrite the start of the log. pread leaves the offset alone.
+        fd = self.log_file.fileno()
+        return plain(os.pread(fd, os.fstat(fd).st_size, 0).decode(errors="replace"))
 
     def quit(self, timeout=60):
         self.key("Escape")
