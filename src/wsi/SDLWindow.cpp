@@ -26,8 +26,10 @@ SDLWindow::SDLWindow(const WindowDescription& description) {
     // then on machines without a sound server) must not keep the game from
     // starting; it then plays silently. Without video there is no game.
     // SDL has just shut down the video it brought up before the audio
-    // failed; on X11 bringing it up again right away fails now and then
-    // ("No available video device"), and a moment later it works.
+    // failed; an X server that resets when its last client leaves (as Xvfb
+    // does by default) refuses connections for a moment, so bringing it up
+    // again right away can fail ("No available video device") where a
+    // moment later it works.
     bool video = false;
     for (int attempt = 0; attempt < kVideoInitAttempts && !video; ++attempt) {
       if (attempt > 0) {

@@ -44,12 +44,17 @@ def plain(text):
 
 
 class Display:
-    """A private Xvfb server; the display number is chosen by the server."""
+    """A private Xvfb server; the display number is chosen by the server.
+
+    It does not reset when its last client leaves: a server that does refuses
+    connections for a moment, and a game started just after the previous one
+    closed (or after a screenshot's connection) could then find no display."""
 
     def __init__(self, size="1920x1080x24"):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
