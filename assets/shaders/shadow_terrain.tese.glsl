@@ -1,8 +1,19 @@
 #version 460
 // Lifts each tessellated terrain vertex onto the heightmap, as the main pass
 // does, and projects it into the cascade being drawn.
+//
+// The ground casts with its faces turned away from the sun: the triangles
+// are wound the other way round than in the main pass, so the pipeline's
+// back-face culling keeps those and drops the ground the sun shines on. The
+// ground is a height field, solid below it, so light that passes through a
+// hill leaves it through a face turned away from the sun before it reaches
+// anything in the hill's shadow, while ground the sun reaches has no such face
+// in front of it: the same shadows, for a fraction of the triangles and
+// texels. Lit ground no longer faces a copy of itself in the map (nothing for
+// the depth bias to hide), and a ridge at the world's edge, whose sunward side
+// lies outside the world, still shades the ground inside.
 
-layout(quads, equal_spacing, ccw) in;
+layout(quads, equal_spacing, cw) in;
 
 #include "include/terrain_height.glsl"
 

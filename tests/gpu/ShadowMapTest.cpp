@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -34,6 +36,29 @@ protected:
     rhi::recordBarrier(frame->commandBuffer, swapchain->transitionImage(frame->imageIndex, rhi::kColorAttachmentState));
     rhi::recordBarrier(frame->commandBuffer, swapchain->transitionImage(frame->imageIndex, rhi::kPresentState));
     context().endFrame(*frame);
+  }
+
+  /// The stored depth where a ground point falls in its cascade, and the point's
+  /// own depth there, from the shadow map as the last frame left it.
+  static std::pair<float, float> storedAndOwnDepth(Scene& scene, const glm::vec3& ground) {
+    ShadowMap* shadowMap = scene.getShadowMap();
+    const CameraUniform camera = scene.getCamera()->getCameraUniform();
+    const std::vector<uint8_t> bytes = readImage(*shadowMap->getDepthImage(), rhi::kDepthReadState, 0, sizeof(float));
+    const vk::Extent2D extent = shadowMap->getDepthImage()->getExtent();
+    const glm::vec4 view = camera.view * glm::vec4(ground, 1.0f);
+    EXPECT_LT(view.z, 0.0f) << "the point must be in front of the camera";
+    const float viewDepth = -view.z;
+    uint32_t cascade = 0;
+    while (cascade + 1 < kShadowCascadeCount && viewDepth >= kShadowSplits[cascade]) {
+      ++cascade;
+    }
+    const glm::vec4 clip = shadowMap->getLightMatrices()[cascade] * glm::vec4(ground, 1.0f);
+    const glm::vec2 uv = glm::vec2(clip) / clip.w * 0.5f + 0.5f;
+    const uint32_t column = cascade * kShadowTileSize + uint32_t(uv.x * float(kShadowTileSize));
+    const uint32_t row = uint32_t(uv.y * float(kShadowTileSize));
+    float stored = 0.0f;
+    std::memcpy(&stored, bytes.data() + (size_t(row) * extent.width + column) * sizeof(float), sizeof(float));
+    return {stored, clip.z / clip.w};
   }
 };
 
@@ -126,53 +151,52 @@ TEST_F(ShadowMapTest, PassRunsFrameAfterFrameAndPublishesTheSplits) {
   EXPECT_EQ(block.splits, glm::vec4(20.0f, 70.0f, 70.0f, 0.0f));
 }
 
-// A hill behind the camera, between it and the sun, shades the ground in
-// front of it. The hill is outside the camera's view, but inside the light
-// boxes of the cascades that cover that ground, so its patches must reach the
-// shadow map; ground beside the hill's shadow stays lit.
-TEST_F(ShadowMapTest, HillOutsideTheViewCastsItsShadowIntoIt) {
-  Scene scene(sEnvironment->context);
-  ShadowMap* shadowMap = scene.getShadowMap();
-  ASSERT_NE(shadowMap, nullptr);
-  Terrain terrain(sEnvironment->context, scene.getDescriptor(), nullptr, groundWithBlock(-25.0f, 25.0f, -115.0f, -90.0f));
-  scene.setTerrain(&terrain);
-  terrain.setTessellationFactor(1.0f);
-  shadowMap->createTerrainShadowPipeline(terrain.getDescriptor());
-  // The sun low in the south (towards -z), shining north over the hill; the
-  // camera north of the hill looks north and down, the hill behind its back.
-  scene.setSunAngles(0.0f, 25.0f);
-  scene.setCamera(std::make_unique<FixedCamera>(glm::vec3(0.0f, 15.0f, -70.0f), glm::vec3(0.0f, 0.0f, -30.0f)));
-  shadowFrame(scene);
-
-  const CameraUniform camera = scene.getCamera()->getCameraUniform();
-  const std::vector<uint8_t> bytes =
-      readImage(*shadowMap->getDepthImage(), rhi::kDepthReadState, 0, sizeof(float));
-  const vk::Extent2D extent = shadowMap->getDepthImage()->getExtent();
-  // The stored depth where a ground point falls in its cascade, and the
-  // point's own depth there.
-  auto depths = [&](const glm::vec3& ground) {
-    const glm::vec4 view = camera.view * glm::vec4(ground, 1.0f);
-    EXPECT_LT(view.z, 0.0f) << "the point must be in front of the camera";
-    const float viewDepth = -view.z;
-    uint32_t cascade = 0;
-    while (cascade + 1 < kShadowCascadeCount && viewDepth >= kShadowSplits[cascade]) {
-      ++cascade;
-    }
-    const glm::vec4 clip = shadowMap->getLightMatrices()[cascade] * glm::vec4(ground, 1.0f);
-    const glm::vec2 uv = glm::vec2(clip) / clip.w * 0.5f + 0.5f;
-    const uint32_t column = cascade * kShadowTileSize + uint32_t(uv.x * float(kShadowTileSize));
-    const uint32_t row = uint32_t(uv.y * float(kShadowTileSize));
-    float stored = 0.0f;
-    std::memcpy(&stored, bytes.data() + (size_t(row) * extent.width + column) * sizeof(float), sizeof(float));
-    return std::pair{stored, clip.z / clip.w};
+// A block of ground between the sun and the camera's view shades the ground
+// behind it, and the ground beside its shadow stays lit. The sun is low in the
+// south (towards -z), shining north.
+// - A hill behind the camera: outside the camera's view, but inside the light
+//   boxes of the cascades that cover that ground, so its patches must reach
+//   the shadow map.
+// - A ridge at the world's southern edge: its sunward side lies outside the
+//   world, so only its northern face, turned away from the sun, stands
+//   between the sun and the ground north of it (light that would pass below
+//   the ridge's top comes through the ridge itself).
+TEST_F(ShadowMapTest, GroundBetweenTheSunAndTheViewShadesIt) {
+  struct Case {
+    const char* name;
+    glm::vec4 block; // x0, x1, z0, z1
+    glm::vec3 eye;
+    glm::vec3 centre;
+    std::vector<glm::vec3> shadowed;
+    glm::vec3 lit;
   };
+  const Case cases[] = {
+      {"hill behind the camera", {-25.0f, 25.0f, -115.0f, -90.0f}, {0.0f, 15.0f, -70.0f}, {0.0f, 0.0f, -30.0f},
+       {{0.0f, 0.0f, -40.0f}, {0.0f, 0.0f, -10.0f}}, {45.0f, 0.0f, -10.0f}},
+      {"ridge at the world's edge", {-25.0f, 25.0f, -160.0f, -142.0f}, {0.0f, 20.0f, -60.0f}, {0.0f, 0.0f, -115.0f},
+       {{0.0f, 0.0f, -118.0f}, {0.0f, 0.0f, -105.0f}}, {60.0f, 0.0f, -110.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene(sEnvironment->context);
+    ShadowMap* shadowMap = scene.getShadowMap();
+    ASSERT_NE(shadowMap, nullptr);
+    Terrain terrain(sEnvironment->context, scene.getDescriptor(), nullptr,
+                    groundWithBlock(c.block.x, c.block.y, c.block.z, c.block.w));
+    scene.setTerrain(&terrain);
+    terrain.setTessellationFactor(1.0f);
+    shadowMap->createTerrainShadowPipeline(terrain.getDescriptor());
+    scene.setSunAngles(0.0f, 25.0f);
+    scene.setCamera(std::make_unique<FixedCamera>(c.eye, c.centre));
+    shadowFrame(scene);
 
-  for (const glm::vec3 ground : {glm::vec3(0.0f, 0.0f, -40.0f), glm::vec3(0.0f, 0.0f, -10.0f)}) {
-    const auto [stored, own] = depths(ground);
-    EXPECT_LT(stored, own - 0.02f) << "no caster stored before the ground at z = " << ground.z;
+    for (const glm::vec3& ground : c.shadowed) {
+      const auto [stored, own] = storedAndOwnDepth(scene, ground);
+      EXPECT_LT(stored, own - 0.02f) << "no caster stored before the ground at z = " << ground.z;
+    }
+    const auto [stored, own] = storedAndOwnDepth(scene, c.lit);
+    EXPECT_GT(stored, own - 0.01f) << "the ground beside the shadow is shadowed";
   }
-  const auto [stored, own] = depths(glm::vec3(45.0f, 0.0f, -10.0f));
-  EXPECT_GT(stored, own - 0.01f) << "the ground beside the shadow is shadowed";
 }
 
 } // namespace
