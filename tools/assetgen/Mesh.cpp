@@ -1,7 +1,9 @@
 #include "Mesh.hpp"
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -132,16 +134,29 @@ void MeshBuilder::lathe(glm::vec3 centre, int axis, const std::vector<glm::vec2>
 }
 
 void MeshBuilder::cone(glm::vec3 base, float radius, float height, int segments, float twist, const UvRect& sideUv,
-                       const UvRect& bottomUv) {
+                       const UvRect& bottomUv, float kept) {
   const glm::vec3 apex = base + glm::vec3(0.0f, height, 0.0f);
   const auto rim = [&](int j) {
     const float t = twist + kTwoPi * static_cast<float>(j) / segments;
     return base + radius * glm::vec3(std::cos(t), 0.0f, std::sin(t));
   };
+  const float f = std::clamp(kept, 0.0f, 1.0f);
   for (int j = 0; j < segments; ++j) {
     const float u0 = static_cast<float>(j) / segments;
     const float u1 = static_cast<float>(j + 1) / segments;
-    triangle(rim(j + 1), rim(j), apex, sideUv.at(u1, 1.0f), sideUv.at(u0, 1.0f), sideUv.at(0.5f * (u0 + u1), 0.0f));
+    const glm::vec2 uvApex = sideUv.at(0.5f * (u0 + u1), 0.0f);
+    if (f >= 1.0f) {
+      triangle(rim(j + 1), rim(j), apex, sideUv.at(u1, 1.0f), sideUv.at(u0, 1.0f), uvApex);
+      continue;
+    }
+    // The facet below the cut: its rim edge and the points a fraction f of
+    // the way up its two sides, as two triangles in the facet's plane.
+    const glm::vec3 cut0 = glm::mix(rim(j), apex, f);
+    const glm::vec3 cut1 = glm::mix(rim(j + 1), apex, f);
+    const glm::vec2 uvCut0 = glm::mix(sideUv.at(u0, 1.0f), uvApex, f);
+    const glm::vec2 uvCut1 = glm::mix(sideUv.at(u1, 1.0f), uvApex, f);
+    triangle(rim(j + 1), rim(j), cut0, sideUv.at(u1, 1.0f), sideUv.at(u0, 1.0f), uvCut0);
+    triangle(rim(j + 1), cut0, cut1, sideUv.at(u1, 1.0f), uvCut0, uvCut1);
   }
   for (int j = 0; j < segments; ++j) {
     const float t0 = kTwoPi * static_cast<float>(j) / segments;

@@ -61,8 +61,12 @@ public:
              const UvRect& capUv, float phase = 0.0f);
 
   /// A pointed cone standing on a disc at `base`, faceted, with a bottom.
+  /// With `kept` below 1 only that fraction of its height above the base is
+  /// built and the cut is left open, for a cone whose tip lies inside another
+  /// solid: the faces that remain are those of the whole cone, with the same
+  /// texture coordinates.
   void cone(glm::vec3 base, float radius, float height, int segments, float twist, const UvRect& sideUv,
-            const UvRect& bottomUv);
+            const UvRect& bottomUv, float kept = 1.0f);
 
   MeshData take() { return std::move(mMesh); }
   const MeshData& mesh() const { return mMesh; }

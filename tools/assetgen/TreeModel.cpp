@@ -6,6 +6,7 @@
 #include <glm/common.hpp>
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace assetgen {
@@ -56,8 +57,14 @@ MeshData buildCrown() {
   MeshBuilder b;
   const UvRect foliage = foliageUv();
   const UvRect underside{foliage.at(0.0f, 0.8f), foliage.at(1.0f, 1.0f)};
-  for (const CrownLayer& layer : kLayers) {
-    b.cone({0.0f, layer.base, 0.0f}, layer.radius, layer.height, kCrownSides, layer.twist, foliage, underside);
+  for (std::size_t i = 0; i < std::size(kLayers); ++i) {
+    const CrownLayer& layer = kLayers[i];
+    // A layer's tip, above the base of the layer over it, lies wholly inside
+    // that layer (narrower at every height than the upper layer's faces reach
+    // in), so it is left out: no one sees it, yet every pass, the sun's
+    // shadow pass most of all, would draw it behind the layer above.
+    const float kept = i == 0 ? 1.0f : (kLayers[i - 1].base - layer.base) / layer.height;
+    b.cone({0.0f, layer.base, 0.0f}, layer.radius, layer.height, kCrownSides, layer.twist, foliage, underside, kept);
   }
   return b.take();
 }

@@ -43,6 +43,9 @@ TEST(MeshBuilder, EverySolidFacesOutwardsWithMatchingNormals) {
       {"lathe along Z", [&](MeshBuilder& b) { b.lathe({0, 1, 0}, 2, {{-1.0f, 0.1f}, {1.0f, 0.1f}}, 6, uv, uv); },
        {0.0f, 1.0f, 0.0f}},
       {"cone", [&](MeshBuilder& b) { b.cone({0.0f, 2.0f, 0.0f}, 1.5f, 2.5f, 7, 0.3f, uv, uv); }, {0.0f, 2.5f, 0.0f}},
+      {"cone cut below its tip",
+       [&](MeshBuilder& b) { b.cone({0.0f, 2.0f, 0.0f}, 1.5f, 2.5f, 7, 0.3f, uv, uv, 0.4f); },
+       {0.0f, 2.5f, 0.0f}},
   };
   for (const Solid& solid : solids) {
     SCOPED_TRACE(solid.name);
