@@ -38,12 +38,17 @@ protected:
     context().endFrame(*frame);
   }
 
-  /// The stored depth where a ground point falls in its cascade, and the point's
-  /// own depth there, from the shadow map as the last frame left it.
-  static std::pair<float, float> storedAndOwnDepth(Scene& scene, const glm::vec3& ground) {
+  /// The shadow map's depths as the last frame left them.
+  static std::vector<uint8_t> shadowDepths(Scene& scene) {
+    return readImage(*scene.getShadowMap()->getDepthImage(), rhi::kDepthReadState, 0, sizeof(float));
+  }
+
+  /// The stored depth (of `bytes`, from shadowDepths) where a ground point
+  /// falls in its cascade, and the point's own depth there.
+  static std::pair<float, float> storedAndOwnDepth(Scene& scene, const std::vector<uint8_t>& bytes,
+                                                   const glm::vec3& ground) {
     ShadowMap* shadowMap = scene.getShadowMap();
     const CameraUniform camera = scene.getCamera()->getCameraUniform();
-    const std::vector<uint8_t> bytes = readImage(*shadowMap->getDepthImage(), rhi::kDepthReadState, 0, sizeof(float));
     const vk::Extent2D extent = shadowMap->getDepthImage()->getExtent();
     const glm::vec4 view = camera.view * glm::vec4(ground, 1.0f);
     EXPECT_LT(view.z, 0.0f) << "the point must be in front of the camera";
@@ -190,11 +195,12 @@ TEST_F(ShadowMapTest, GroundBetweenTheSunAndTheViewShadesIt) {
     scene.setCamera(std::make_unique<FixedCamera>(c.eye, c.centre));
     shadowFrame(scene);
 
+    const std::vector<uint8_t> bytes = shadowDepths(scene);
     for (const glm::vec3& ground : c.shadowed) {
-      const auto [stored, own] = storedAndOwnDepth(scene, ground);
+      const auto [stored, own] = storedAndOwnDepth(scene, bytes, ground);
       EXPECT_LT(stored, own - 0.02f) << "no caster stored before the ground at z = " << ground.z;
     }
-    const auto [stored, own] = storedAndOwnDepth(scene, c.lit);
+    const auto [stored, own] = storedAndOwnDepth(scene, bytes, c.lit);
     EXPECT_GT(stored, own - 0.01f) << "the ground beside the shadow is shadowed";
   }
 }
