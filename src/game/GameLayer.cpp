@@ -352,9 +352,19 @@ void GameLayer::render(const rhi::Frame& frame) {
                       .colorAttachmentCount = 1,
                       .pColorAttachments = &colour,
                       .pDepthAttachment = &depth});
+  // Solid objects first: the ground behind them then fails the depth test
+  // before its shading, the dearest of the frame. The picture is the same.
+  for (const auto& object : mScene->getObjects()) {
+    if (object->isSolid()) {
+      object->render(frame);
+    }
+  }
   mTerrain->draw(frame, DebugMode::Game);
   const GhostFrame* ghost = ghostPose();
   for (const auto& object : mScene->getObjects()) {
+    if (object->isSolid()) {
+      continue;
+    }
     // The see-through ghost goes after the solid world and before the
     // heads-up clock, which is drawn over everything.
     if (ghost != nullptr && object.get() == mTimer) {

@@ -122,6 +122,9 @@ public:
                     const glm::mat4& lightViewProjection) override;
   void collectDebugDraws(std::vector<ovra::DebugDraw>& draws) override;
   void collectShadowReceivers(std::vector<ovra::ShadowReceiverBox>& boxes) const override;
+  /// The view fade discards pixels but blends nothing: what it leaves out
+  /// writes no depth, so the ground drawn after shows there.
+  bool isSolid() const override { return true; }
 
   const std::vector<TreeInstance>& getInstances() const { return mInstances; }
 

@@ -54,6 +54,7 @@ public:
                     const glm::mat4& lightViewProjection) override;
   void collectDebugDraws(std::vector<ovra::DebugDraw>& draws) override;
   void collectShadowReceivers(std::vector<ovra::ShadowReceiverBox>& boxes) const override;
+  bool isSolid() const override { return true; }
 
   /// Puts the car at rest at a chassis pose.
   void place(glm::vec3 position, const glm::quat& rotation);

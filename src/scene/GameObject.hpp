@@ -63,6 +63,11 @@ public:
   /// so that the shadow pass keeps what shades it. Objects drawn with the
   /// shadow lookup report themselves; the default reports nothing.
   virtual void collectShadowReceivers(std::vector<ShadowReceiverBox>& boxes) const;
+  /// Whether everything this object draws in the main pass is solid: no
+  /// blending, depth written. Solid objects go before the ground, so that the
+  /// ground's costly shading is skipped wherever they cover it; the default,
+  /// false, keeps an object after the ground.
+  virtual bool isSolid() const { return false; }
 
   glm::mat4 modelMatrix() const { return ovra::modelMatrix(mTransform); }
   const std::string& getName() const { return mName; }
