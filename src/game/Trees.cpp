@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <utility>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -138,11 +139,21 @@ std::vector<TreeCell> groupTreesIntoCells(std::vector<TreeInstance>& trees, int 
 }
 
 std::vector<InstanceRange> visibleTreeRanges(std::span<const TreeCell> cells, const glm::mat4& clipFromWorld) {
-  std::vector<InstanceRange> ranges;
+  // Nearest first: a tree drawn earlier hides the parts of those behind it
+  // from shading. The depth of a cell's centre orders the cells; clip z
+  // grows with the distance along the view (or the light) in perspective as
+  // in orthographic volumes, also behind the eye, without a division.
+  std::vector<std::pair<float, const TreeCell*>> visible;
   for (const TreeCell& cell : cells) {
     if (!outsideClipVolume(clipCorners(clipFromWorld, cell.lo, cell.hi))) {
-      appendRange(ranges, cell.firstInstance, cell.instanceCount);
+      visible.emplace_back((clipFromWorld * glm::vec4(0.5f * (cell.lo + cell.hi), 1.0f)).z, &cell);
     }
+  }
+  std::stable_sort(visible.begin(), visible.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<InstanceRange> ranges;
+  for (const auto& [depth, cell] : visible) {
+    appendRange(ranges, cell->firstInstance, cell->instanceCount);
   }
   return ranges;
 }

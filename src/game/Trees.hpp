@@ -78,7 +78,8 @@ std::vector<InstanceRange> treesInShadowFootprint(std::span<const ovra::ShadowRe
 
 /// The instance ranges of the cells not wholly outside the volume that
 /// `clipFromWorld` maps into -w..w in x and y and 0..w in z (a camera's
-/// frustum or a shadow cascade's box); neighbouring ranges are merged.
+/// frustum or a shadow cascade's box), nearest cell first by the depth of its
+/// centre; ranges that follow one another in memory are merged.
 std::vector<InstanceRange> visibleTreeRanges(std::span<const TreeCell> cells, const glm::mat4& clipFromWorld);
 
 /// The trunk body of one tree: a box standing on the ground under the tree.

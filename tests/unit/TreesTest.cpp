@@ -109,9 +109,10 @@ TEST(TrunkBoxes, ATreeOfScaleTwoHasASixMetreTrunkOnTheGround) {
 }
 
 // Trees are grouped by where they stand, and a pass draws only the groups
-// its view volume reaches: far corners of the world fall out of a small box
-// around one of them, and a volume holding everything draws one range.
-TEST(TreeCells, OnlyTheCellsInsideAViewVolumeAreDrawn) {
+// its view volume reaches, nearest first: far corners of the world fall out
+// of a small box around one of them, a volume holding everything draws one
+// range, and a camera in a corner draws its own corner's trees first.
+TEST(TreeCells, OnlyTheCellsInsideAViewVolumeAreDrawnNearestFirst) {
   std::vector<TreeInstance> trees(5);
   const glm::vec3 spots[5] = {{140, 0, 140}, {-140, 0, -140}, {141, 0, 139}, {0, 0, 0}, {-139, 0, -141}};
   for (int i = 0; i < 5; ++i) {
@@ -144,6 +145,14 @@ TEST(TreeCells, OnlyTheCellsInsideAViewVolumeAreDrawn) {
   const glm::mat4 everything = glm::orthoRH_ZO(-200.0f, 200.0f, -200.0f, 200.0f, -100.0f, 100.0f) *
                                glm::lookAtRH(glm::vec3(0, 50, 0), glm::vec3(0, 0, 0), glm::vec3(0, 0, 1));
   EXPECT_EQ(visibleTreeRanges(cells, everything), (std::vector<InstanceRange>{{0, 5}}));
+
+  // On the ground in one corner, looking across the world to the other.
+  const glm::mat4 lens = glm::perspectiveRH_ZO(glm::radians(90.0f), 1.0f, 0.1f, 1000.0f);
+  const glm::vec3 up{0, 1, 0};
+  const glm::mat4 fromNorthEast = lens * glm::lookAtRH(glm::vec3(150, 5, 150), glm::vec3(0, 5, 0), up);
+  EXPECT_EQ(visibleTreeRanges(cells, fromNorthEast), (std::vector<InstanceRange>{{3, 2}, {2, 1}, {0, 2}}));
+  const glm::mat4 fromSouthWest = lens * glm::lookAtRH(glm::vec3(-150, 5, -150), glm::vec3(0, 5, 0), up);
+  EXPECT_EQ(visibleTreeRanges(cells, fromSouthWest), (std::vector<InstanceRange>{{0, 5}}));
 }
 
 // In the shadow pass a tree is drawn only where it can shade what the view
