@@ -199,6 +199,29 @@ shadowFootprints(const CameraUniform& camera, const std::array<glm::mat4, kShado
   return footprints;
 }
 
+vk::Rect2D footprintScissor(const ShadowFootprint& footprint, uint32_t tileSize) {
+  // The outline's sides at 0, 90, 180 and 270 degrees bound it: x <= e[0].z,
+  // y <= e[4].z, -x <= e[8].z and -y <= e[12].z. A side without a direction
+  // holds everything or nothing, by the sign of its constant. Clip x and y
+  // run from -1 to 1 across the tile, y downwards as the image's rows.
+  static_assert(ShadowFootprint::kMaxEdges == 16);
+  constexpr float kUnbounded = std::numeric_limits<float>::infinity();
+  const auto reach = [&footprint](size_t side) {
+    const glm::vec4& e = footprint.edges[side];
+    return e.x != 0.0f || e.y != 0.0f ? e.z : e.z >= 0.0f ? kUnbounded : -kUnbounded;
+  };
+  const float size = float(tileSize);
+  const auto texel = [size](float clip) { return std::clamp((clip + 1.0f) * 0.5f * size, 0.0f, size); };
+  const float x0 = std::max(std::floor(texel(-reach(8))) - 1.0f, 0.0f);
+  const float y0 = std::max(std::floor(texel(-reach(12))) - 1.0f, 0.0f);
+  const float x1 = std::min(std::ceil(texel(reach(0))) + 1.0f, size);
+  const float y1 = std::min(std::ceil(texel(reach(4))) + 1.0f, size);
+  if (!(x1 > x0 && y1 > y0)) {
+    return {{0, 0}, {0, 0}};
+  }
+  return {{int32_t(x0), int32_t(y0)}, {uint32_t(x1 - x0), uint32_t(y1 - y0)}};
+}
+
 ShadowMap::ShadowMap(std::shared_ptr<rhi::VulkanContext> vulkanContext,
                      std::shared_ptr<rhi::Descriptor> sceneDescriptor)
     : mVulkanContext(std::move(vulkanContext)), mSceneDescriptor(std::move(sceneDescriptor)) {
@@ -347,7 +370,10 @@ void ShadowMap::render(const rhi::Frame& frame, const Scene& scene) {
     const float x = static_cast<float>(mTileSize * cascade);
     const vk::Viewport viewport{x, 0.0f, float(mTileSize), float(mTileSize), 0.0f, 1.0f};
     cmd.setViewport(0, 1, &viewport);
-    const vk::Rect2D scissor{{static_cast<int32_t>(mTileSize * cascade), 0}, {mTileSize, mTileSize}};
+    // Only where the view reads the cascade: the parts of casters beyond
+    // that are not rasterized.
+    vk::Rect2D scissor = footprintScissor(mFootprints[cascade], mTileSize);
+    scissor.offset.x += static_cast<int32_t>(mTileSize * cascade);
     cmd.setScissor(0, 1, &scissor);
 
     if (drawTerrain) {

@@ -75,6 +75,12 @@ std::array<ShadowFootprint, kShadowCascadeCount>
 shadowFootprints(const CameraUniform& camera, const std::array<glm::mat4, kShadowCascadeCount>& lightMatrices,
                  float margin, std::span<const ShadowReceiverBox> receivers = {});
 
+/// The texels of a tile `tileSize` across that hold a footprint, with a texel
+/// to spare on every side, as a rectangle from the tile's corner: empty for a
+/// footprint that takes in nothing, the whole tile for one that leaves out
+/// nothing. Nothing drawn outside it is ever read.
+vk::Rect2D footprintScissor(const ShadowFootprint& footprint, uint32_t tileSize);
+
 class ShadowMap {
 public:
   static constexpr vk::Extent2D kExtent{kShadowTileSize * kShadowCascadeCount, kShadowTileSize};

@@ -184,5 +184,45 @@ TEST(ShadowCascades, FootprintFollowsTheReceiversInTheSlice) {
   }
 }
 
+// The shadow pass draws a cascade only inside the rectangle around its
+// footprint: the receivers and what lies towards the sun from them fall in
+// it, the ground beside them does not, a slice without receivers draws
+// nothing, and an outline that leaves out nothing keeps the whole tile.
+TEST(ShadowCascades, ScissorHoldsTheFootprintAndNoMore) {
+  constexpr uint32_t kTile = 2048;
+  const CameraUniform camera = cameraAtOrigin();
+  const auto matrices = fitShadowCascades(camera, glm::vec3(0.0f, -1.0f, 0.0f));
+  const std::vector<ShadowReceiverBox> receivers{{{-2.0f, -2.0f, -12.0f}, {2.0f, -1.0f, -8.0f}}};
+  const auto footprints = shadowFootprints(camera, matrices, 4.0f * 2.0f / float(kTile), receivers);
+  const auto inside = [&](const vk::Rect2D& rect, const glm::vec3& p) {
+    const glm::vec3 ndc = project(matrices[0], p);
+    const float x = (ndc.x + 1.0f) * 0.5f * float(kTile);
+    const float y = (ndc.y + 1.0f) * 0.5f * float(kTile);
+    return x >= float(rect.offset.x) && x <= float(rect.offset.x) + float(rect.extent.width) &&
+           y >= float(rect.offset.y) && y <= float(rect.offset.y) + float(rect.extent.height);
+  };
+  const vk::Rect2D near = footprintScissor(footprints[0], kTile);
+  for (const glm::vec3& p : {glm::vec3(-2.0f, -2.0f, -12.0f), glm::vec3(2.0f, -1.0f, -8.0f),
+                             glm::vec3(1.9f, 30.0f, -8.1f)}) {
+    EXPECT_TRUE(inside(near, p)) << p.x << ", " << p.y << ", " << p.z;
+  }
+  for (const glm::vec3& p : {glm::vec3(8.0f, -1.5f, -10.0f), glm::vec3(0.0f, -1.5f, -18.0f)}) {
+    EXPECT_FALSE(inside(near, p)) << p.x << ", " << p.y << ", " << p.z;
+  }
+  for (uint32_t c : {1u, 2u}) {
+    const vk::Rect2D rect = footprintScissor(footprints[c], kTile);
+    EXPECT_TRUE(rect.extent.width == 0 || rect.extent.height == 0) << "cascade " << c;
+  }
+
+  ShadowFootprint everything;
+  everything.edges.fill(glm::vec4(0.0f, 0.0f, 1.0f, 0.0f));
+  ShadowFootprint nothing;
+  nothing.edges.fill(glm::vec4(0.0f, 0.0f, -1.0f, 0.0f));
+  const vk::Rect2D whole{{0, 0}, {kTile, kTile}};
+  EXPECT_EQ(footprintScissor(everything, kTile), whole);
+  EXPECT_EQ(footprintScissor(ShadowFootprint{}, kTile), whole);
+  EXPECT_EQ(footprintScissor(nothing, kTile).extent, vk::Extent2D(0, 0));
+}
+
 } // namespace
 } // namespace ovra
