@@ -11,7 +11,21 @@
 namespace ovra {
 
 namespace {
-Application* gApplication = nullptr;
+/// What the layers must see whatever the UI holds: a key let go over a UI
+/// window would otherwise stay held for them, and a pad plugged in then would
+/// never be opened.
+bool reachesLayersAlways(const SDL_Event& event) {
+  switch (event.type) {
+  case SDL_EVENT_KEY_UP:
+  case SDL_EVENT_GAMEPAD_ADDED:
+  case SDL_EVENT_GAMEPAD_REMOVED:
+  case SDL_EVENT_JOYSTICK_ADDED:
+  case SDL_EVENT_JOYSTICK_REMOVED:
+    return true;
+  default:
+    return false;
+  }
+}
 
 int64_t nowNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -20,7 +34,6 @@ int64_t nowNanoseconds() {
 } // namespace
 
 Application::Application(ApplicationDescription description) {
-  gApplication = this;
   mWindow = std::make_shared<wsi::SDLWindow>(
       wsi::WindowDescription{.width = description.width, .height = description.height, .title = description.title});
   mVulkanContext = rhi::VulkanContext::create({mWindow, description.configureDeviceExtensions});
@@ -33,7 +46,6 @@ Application::Application(ApplicationDescription description) {
 }
 
 Application::~Application() {
-  gApplication = nullptr;
   mWindow.reset();
   mVulkanContext.reset();
   mImGuiPass.reset();
@@ -41,10 +53,8 @@ Application::~Application() {
   mScene.reset();
 }
 
-Application* Application::get() { return gApplication; }
-
 void Application::run() {
-  registerLayer<DebugLayer>();
+  registerLayer<DebugLayer>(*mScene, mSettings, mVulkanContext);
   mDebugLayer = nullptr;
   for (const auto& layer : mLayers) {
     if (auto* debug = dynamic_cast<DebugLayer*>(layer.get())) {
@@ -105,7 +115,7 @@ void Application::handleEvent(const SDL_Event& event) {
   // Quit and the UI toggle are handled above, so they work even while the UI
   // holds the keyboard.
   mImGuiPass->processEvent(event);
-  if (mImGuiPass->wantsInput()) {
+  if (mImGuiPass->wantsInput() && !reachesLayersAlways(event)) {
     return;
   }
   for (auto it = mLayers.rbegin(); it != mLayers.rend(); ++it) {

@@ -27,22 +27,20 @@ public:
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  /// The one application, null outside its lifetime.
-  static Application* get();
-
   void setScene(std::unique_ptr<Scene> scene) { mScene = std::move(scene); }
   Scene* getScene() const { return mScene.get(); }
   const std::shared_ptr<rhi::VulkanContext>& getVulkanContext() const { return mVulkanContext; }
   /// What the layers share: tuned in the options window, kept in "imgui.ini".
-  Settings& getSettings() { return mSettings; }
+  SettingsStore& getSettings() { return mSettings; }
 
-  template <typename T> T& registerLayer() {
+  /// Builds a layer with what it uses.
+  template <typename T, typename... Args> T& registerLayer(Args&&... args) {
     for (const auto& layer : mLayers) {
       if (dynamic_cast<T*>(layer.get()) != nullptr) {
         fatal("The Application already has an instance of the Layer being registered");
       }
     }
-    mLayers.push_back(std::make_unique<T>());
+    mLayers.push_back(std::make_unique<T>(std::forward<Args>(args)...));
     return static_cast<T&>(*mLayers.back());
   }
 
@@ -54,6 +52,7 @@ private:
   void recordFrame(const rhi::Frame& frame);
   void drawHud();
 
+  SettingsStore mSettings;
   bool mRunning = false;
   bool mPaused = false;
   bool mImGuiVisible = false;
@@ -65,7 +64,6 @@ private:
   std::shared_ptr<wsi::SDLWindow> mWindow;
   FixedStepAccumulator mAccumulator;
   uint64_t mSwapchainRevision = 0; ///< the context's rebuild count the layers have followed
-  Settings mSettings;
 };
 
 } // namespace ovra

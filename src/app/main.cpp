@@ -1,12 +1,16 @@
 // Tarvik Dash: assembles the framework and the game and runs the loop.
 
+#include <cstdio>
 #include <exception>
+#include <span>
+#include <string_view>
 #include <memory>
 
 #include <numbers>
 
 #include "app/Application.hpp"
 #include "base/Log.hpp"
+#include "game/Commands.hpp"
 #include "game/GameLayer.hpp"
 #include "rhi/Extensions.hpp"
 #include "scene/OrbitCamera.hpp"
@@ -31,15 +35,28 @@ void configureDeviceExtensions(ovra::rhi::Extensions& extensions) {
 }
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
   ovra::configureLogging();
+  // Commands that work on the race alone: no window, no GPU.
+  const std::span<char*> args(argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0));
+  if (args.size() == 2 && std::string_view(args[0]) == "--verify") {
+    return tarvik::verifyRecordFile(args[1]);
+  }
+  if (args.size() == 2 && std::string_view(args[0]) == "--autopilot-run") {
+    return tarvik::writeAutopilotRun(args[1]);
+  }
+  if (!args.empty()) {
+    std::fprintf(stderr, "Usage: tarvik-dash [--verify RECORDS-FILE | --autopilot-run RECORDS-FILE]\n");
+    return 2;
+  }
   try {
     ovra::ApplicationDescription description{kWindowWidth, kWindowHeight, "Tarvik Dash", configureDeviceExtensions};
     auto application = std::make_unique<ovra::Application>(description);
     application->setScene(std::make_unique<ovra::Scene>(application->getVulkanContext()));
     application->getScene()->setCamera(std::make_unique<ovra::OrbitCamera>(
         kCameraAspect, kCameraFov, kCameraNear, kCameraFar, kCameraDistance, kCameraYaw, kCameraPitch));
-    application->registerLayer<GameLayer>();
+    application->registerLayer<tarvik::GameLayer>(application->getVulkanContext(), *application->getScene(),
+                                                  application->getSettings());
     application->run();
     application.reset();
   } catch (const std::exception& error) {

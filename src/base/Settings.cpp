@@ -1,5 +1,8 @@
 #include "base/Settings.hpp"
 
+#include <utility>
+#include <vector>
+
 #include <fmt/format.h>
 
 namespace ovra {
@@ -70,6 +73,64 @@ bool applySettingLine(Settings& settings, std::string_view line) {
 std::string settingLines(const Settings& settings) {
   return fmt::format("Quality={}\nGhost={:d}\nChaseCamera={:d}\nMute={:d}\n", qualityName(settings.quality),
                      settings.ghost, settings.chaseCamera, settings.mute);
+}
+
+bool Settings::keptDiffers(const Settings& other) const {
+  return quality != other.quality || ghost != other.ghost || chaseCamera != other.chaseCamera || mute != other.mute;
+}
+
+struct SettingsStore::Subscription::Listeners {
+  std::vector<std::pair<unsigned, std::shared_ptr<const Listener>>> entries;
+  unsigned nextId = 1;
+};
+
+SettingsStore::Subscription& SettingsStore::Subscription::operator=(Subscription&& other) noexcept {
+  if (this != &other) {
+    release();
+    mListeners = std::move(other.mListeners);
+    mId = std::exchange(other.mId, 0);
+  }
+  return *this;
+}
+
+SettingsStore::Subscription::~Subscription() { release(); }
+
+void SettingsStore::Subscription::release() {
+  if (const auto listeners = mListeners.lock()) {
+    std::erase_if(listeners->entries, [id = mId](const auto& entry) { return entry.first == id; });
+  }
+  mListeners.reset();
+}
+
+SettingsStore::SettingsStore(Settings initial)
+    : mSettings(initial), mListeners(std::make_shared<Subscription::Listeners>()) {}
+
+SettingsStore::~SettingsStore() = default;
+
+void SettingsStore::set(const Settings& next) {
+  if (next == mSettings) {
+    return;
+  }
+  const Settings before = mSettings;
+  mSettings = next;
+  // A listener may subscribe, unsubscribe or change the settings again while
+  // it is told: the ones of this change are told from a copy of the list.
+  const auto entries = mListeners->entries;
+  for (const auto& [id, listener] : entries) {
+    (*listener)(mSettings, before);
+  }
+}
+
+void SettingsStore::change(const std::function<void(Settings&)>& edit) {
+  Settings next = mSettings;
+  edit(next);
+  set(next);
+}
+
+SettingsStore::Subscription SettingsStore::subscribe(Listener listener) {
+  const unsigned id = mListeners->nextId++;
+  mListeners->entries.emplace_back(id, std::make_shared<const Listener>(std::move(listener)));
+  return Subscription(mListeners, id);
 }
 
 } // namespace ovra

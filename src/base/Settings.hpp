@@ -4,7 +4,13 @@
 // "imgui.ini" keeps between runs in its [TarvikDash][Settings] section, one
 // `Name=value` line each. A missing line or a value that cannot be read means
 // the default.
+//
+// They flow one way: whoever changes a value does it through the one
+// SettingsStore, and the store tells every listener once that something
+// changed. Nobody polls them per frame.
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +34,52 @@ struct Settings {
   bool chaseCamera = false; ///< the camera's yaw follows the car
   bool mute = false;
 
-  /// Bumped on every change of a kept setting, so their owners notice.
-  unsigned revision = 0;
+  bool operator==(const Settings&) const = default;
+  /// Whether the values "imgui.ini" keeps differ.
+  bool keptDiffers(const Settings& other) const;
+};
+
+/// The one settings object of a run.
+class SettingsStore {
+public:
+  /// Told after a change, with the values before it.
+  using Listener = std::function<void(const Settings& now, const Settings& before)>;
+
+  /// Keeps a listener while it lives.
+  class Subscription {
+  public:
+    Subscription() = default;
+    Subscription(Subscription&&) noexcept = default;
+    Subscription& operator=(Subscription&& other) noexcept;
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription();
+
+  private:
+    friend class SettingsStore;
+    struct Listeners;
+    Subscription(std::weak_ptr<Listeners> listeners, unsigned id) : mListeners(std::move(listeners)), mId(id) {}
+    void release();
+    std::weak_ptr<Listeners> mListeners;
+    unsigned mId = 0;
+  };
+
+  explicit SettingsStore(Settings initial = {});
+  ~SettingsStore();
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  const Settings& get() const { return mSettings; }
+  /// Makes `next` the settings; when it differs, every listener is told once.
+  void set(const Settings& next);
+  /// Edits a copy of the settings and sets it.
+  void change(const std::function<void(Settings&)>& edit);
+  /// Tells `listener` of every change from now on, while the subscription lives.
+  [[nodiscard]] Subscription subscribe(Listener listener);
+
+private:
+  Settings mSettings;
+  std::shared_ptr<Subscription::Listeners> mListeners;
 };
 
 /// The name of the section's type and entry in "imgui.ini": [TarvikDash][Settings].

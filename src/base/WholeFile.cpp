@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,6 +46,32 @@ bool writeAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+/// Makes a rename in the folder of `path` durable: the folder's entry is
+/// flushed as the file's contents were.
+void syncFolderOf(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() >= 0) {
+    ::fsync(directory.get());
+  }
+}
+
+/// Renames without replacing: EEXIST when `to` is taken.
+int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return errno;
+  }
+  // A file system without the flag: a hard link fails on a taken name too.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    return errno;
+  }
+  ::unlink(from.c_str());
+  return 0;
 }
 
 } // namespace
@@ -113,7 +141,29 @@ FileStatus writeWholeFile(const std::filesystem::path& path, std::string_view by
     std::filesystem::remove(temporary, ignored);
     return FileStatus::Unwritable;
   }
+  syncFolderOf(path);
   return FileStatus::Ok;
+}
+
+std::expected<std::filesystem::path, std::string> keepAside(const std::filesystem::path& path,
+                                                            std::string_view suffix) {
+  constexpr int kMaxNumber = 9999;
+  for (int number = 1; number <= kMaxNumber; ++number) {
+    std::filesystem::path aside = path;
+    aside += suffix;
+    if (number > 1) {
+      aside += "." + std::to_string(number);
+    }
+    const int error = renameNoReplace(path, aside);
+    if (error == 0) {
+      syncFolderOf(aside);
+      return aside;
+    }
+    if (error != EEXIST) {
+      return std::unexpected(std::generic_category().message(error));
+    }
+  }
+  return std::unexpected("every name to keep it under is taken");
 }
 
 bool canWriteIn(const std::filesystem::path& directory) {

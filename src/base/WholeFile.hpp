@@ -3,6 +3,7 @@
 // with a size limit, written whole or not at all.
 
 #include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ FileContents readWholeFile(const std::filesystem::path& path, std::size_t maxByt
 /// `path`, so the file holds either its old or its new contents, never a part.
 /// Ok, or Unwritable (nothing changed, the temporary file removed).
 FileStatus writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
+/// Moves the file at `path` aside to "<path><suffix>", or "<path><suffix>.2",
+/// ".3"... when that name is taken: nothing that exists is ever replaced. The
+/// new name, or why the file could not be moved (it is then where it was).
+std::expected<std::filesystem::path, std::string> keepAside(const std::filesystem::path& path,
+                                                            std::string_view suffix);
 
 /// True when a file can be created in `directory` (tried with a scratch file
 /// that is removed again).

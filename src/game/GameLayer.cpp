@@ -2,28 +2,23 @@
 
 #include <algorithm>
 #include <utility>
-#include <span>
 
-#include "app/Application.hpp"
 #include "base/Log.hpp"
 #include "base/Settings.hpp"
 #include "base/World.hpp"
-#include "game/Checkpoints.hpp"
-#include "game/DriveKeys.hpp"
-#include "game/GhostCar.hpp"
-#include "game/RaceHud.hpp"
-#include "game/Records.hpp"
-#include "scene/EdgeDetect.hpp"
-#include "game/Exhaust.hpp"
-#include "game/GameSound.hpp"
-#include "game/GamepadDrive.hpp"
-#include "game/Timer.hpp"
-#include "game/Trees.hpp"
-#include "game/Vehicle.hpp"
-#include "game/WorldMaps.hpp"
-#include "physics/Physics.hpp"
-#include "physics/TerrainPhysics.hpp"
+#include "game/car/Exhaust.hpp"
+#include "game/car/GhostCar.hpp"
+#include "game/car/Vehicle.hpp"
+#include "game/course/Checkpoints.hpp"
+#include "game/hud/RaceHud.hpp"
+#include "game/hud/Timer.hpp"
+#include "game/input/GamepadDrive.hpp"
+#include "game/race/RaceSim.hpp"
+#include "game/race/Records.hpp"
+#include "game/race/Replay.hpp"
+#include "game/sound/GameSound.hpp"
 #include "rhi/Image.hpp"
+#include "scene/EdgeDetect.hpp"
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
 #include "scene/SceneTarget.hpp"
@@ -33,86 +28,87 @@
 
 using namespace ovra;
 
+namespace tarvik {
+
 namespace {
 constexpr glm::vec3 kOutlineColour{0.0f, 0.0f, 0.0f};
 constexpr vk::ClearColorValue kSkyColour{std::array{0.1f, 0.15f, 0.2f, 1.0f}};
 } // namespace
 
-GameLayer::GameLayer() {
-  Application* application = Application::get();
-  mContext = application->getVulkanContext();
-  mScene = application->getScene();
-  mSettings = &application->getSettings();
-
+GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, SettingsStore& settings,
+                     const CourseFiles& course)
+    : mContext(std::move(context)), mScene(&scene), mSettings(settings) {
   createDepthBuffer(mContext->getSwapchain()->getExtent());
   mEdgeDetect = std::make_unique<EdgeDetect>(mContext, mDepthBuffer, kOutlineColour, false);
-
-  WorldMaps maps = loadWorldMaps();
-  mPhysics = std::make_shared<Physics>();
-  mTerrainPhysics = std::make_shared<TerrainPhysics>(mPhysics.get());
-  mTerrain = std::make_unique<Terrain>(mContext, mScene->getDescriptor(), mTerrainPhysics, std::move(maps.heightmap));
-  mScene->setTerrain(mTerrain.get());
-  if (ShadowMap* shadowMap = mScene->getShadowMap()) {
-    shadowMap->createTerrainShadowPipeline(mTerrain->getDescriptor());
-  }
-
-  // The game objects, in the order the scene updates and draws them.
-  const auto objectInfo = [](const char* name) {
-    return GameObjectInfo{.pipeline = {}, .geometry = {}, .name = name, .transform = {}};
-  };
-  mVehicle = mScene->addObject<Vehicle>(objectInfo("Vehicle"), mPhysics, mContext, mScene->getDescriptor());
-  mExhaust = mScene->addObject<Exhaust>(objectInfo("Exhaust"), mVehicle, mContext, mScene->getDescriptor());
-  auto* trees = mScene->addObject<Trees>(objectInfo("Trees"), mPhysics, mContext, mScene->getDescriptor(),
-                                         maps.propMap, maps.ground);
-  trees->mViewFocusProvider = [car = mVehicle] { return car->getPosition(); };
-  trees->mViewProjectionProvider = [scene = mScene] {
-    const CameraUniform& camera = scene->getCameraUniform();
-    return camera.projection * camera.view;
-  };
-  trees->mShadowFootprintProvider = [scene = mScene](const glm::mat4& lightViewProjection) {
-    const ShadowMap* shadows = scene->getShadowMap();
-    return shadows != nullptr ? shadows->footprintFor(lightViewProjection) : nullptr;
-  };
-  auto* checkpoints = mScene->addObject<Checkpoints>(objectInfo("Checkpoints"), mContext, mScene->getDescriptor(),
-                                                    maps.propMap, maps.ground);
-  if (checkpoints != nullptr) {
-    checkpoints->mVehiclePositionProvider = [car = mVehicle] { return car->getPosition(); };
-  }
-  mCheckpoints = checkpoints;
-  mTimer = mScene->addObject<Timer>(objectInfo("Timer"), mContext, checkpoints);
+  // The orbit camera may be parked while the free camera flies; it is the
+  // same object throughout.
+  mOrbit = dynamic_cast<OrbitCamera*>(scene.getCamera());
   mGamepads = std::make_unique<GamepadDrive>();
-  mSound = std::make_unique<GameSound>(*mSettings);
+  mSound = std::make_unique<GameSound>(settings);
+
+  loadCourse(course);
+
+  // What the settings say now, then whatever they are changed to.
+  applySettings(settings.get());
+  mSettingsSubscription = settings.subscribe([this](const Settings&, const Settings&) { mSettingsChanged = true; });
+}
+
+GameLayer::~GameLayer() {
+  mSound.reset();
+  mGamepads.reset();
+  if (mOrbit != nullptr) {
+    // The camera outlives the layer; the car it followed does not.
+    mOrbit->mTargetProvider = nullptr;
+    mOrbit->mHeadingProvider = nullptr;
+    mOrbit->mGroundHeightProvider = nullptr;
+  }
+  mWorld.reset();
+  mSceneTargetOutline.reset();
+  mSceneTarget.reset();
+  mEdgeDetect.reset();
+  mDepthBuffer.reset();
+  mContext.reset();
+}
+
+void GameLayer::loadCourse(const CourseFiles& course) {
+  if (mWorld) {
+    mContext->getDevice()->waitIdle();
+    mWorld.reset();
+  }
+  mWorld = std::make_unique<CourseWorld>(course, mContext, *mScene);
+  mWorld->getTerrain().setTessellationFactor(mApplied.tessellationFactor * mRenderQuality.tessellationScale);
+  attachCamera();
 
   // The best run of this course, kept beside "imgui.ini".
-  const uint32_t course =
-      mCheckpoints != nullptr ? courseFingerprint(mCheckpoints->getCheckpoints()) : courseFingerprint({});
-  mRecords = std::make_unique<RecordsFile>(kRecordsFileName, course);
-  if (const auto& best = mRecords->load()) {
+  // It is raced against only when its replay proves it.
+  const CourseLayout& layout = mWorld->getSim().getCourse();
+  mRecords = std::make_unique<RecordsFile>(kRecordsFileName, courseFingerprint(layout.checkpoints));
+  if (const auto& best = mRecords->load([&layout](const RaceRecord& record) { return verifyRecord(layout, record); })) {
     spdlog::info("Best time: {}", clockText(best->times.time));
-    mTimer->getRace().setBest(best->times);
+    mWorld->getSim().getRace().setBest(best->times);
   }
-  mTimer->mOnFinish = [this](const RaceFinish& finish) { onRaceFinished(finish); };
-  if (mVehicle != nullptr) {
-    mGhostCar = std::make_unique<GhostCar>(mContext, mScene->getDescriptor(), *mVehicle);
-  }
+  mKeys.release();
+  mFreshKeyOnly = false;
+  mFinishWasBest = false;
+}
 
-  if (auto* orbit = dynamic_cast<OrbitCamera*>(mScene->getCamera())) {
-    // Captures the car, not the layer: the camera lives in the scene, as the
-    // car does, and may outlive this layer.
-    orbit->mTargetProvider = [car = mVehicle] { return car->getPosition(); };
-    orbit->mHeadingProvider = [car = mVehicle] { return car->getForward(); };
-    // The highest ground within half a metre: the map's nearest-pixel height
-    // can lie below the drawn surface on a steep slope.
-    orbit->mGroundHeightProvider = [ground = std::make_shared<GroundHeights>(maps.ground)](float x, float z) {
-      constexpr float kReach = 0.5f;
-      float height = ground->heightAt(x, z);
-      for (const auto& [dx, dz] : {std::pair{kReach, 0.0f}, {-kReach, 0.0f}, {0.0f, kReach}, {0.0f, -kReach}}) {
-        height = std::max(height, ground->heightAt(x + dx, z + dz));
-      }
-      return height;
-    };
-    orbit->setChase(mSettings->chaseCamera);
+void GameLayer::attachCamera() {
+  if (mOrbit == nullptr) {
+    return;
   }
+  const Vehicle* car = &mWorld->getVehicle();
+  mOrbit->mTargetProvider = [car] { return car->getPosition(); };
+  mOrbit->mHeadingProvider = [car] { return car->getForward(); };
+  // The highest ground within half a metre: the map's nearest-pixel height
+  // can lie below the drawn surface on a steep slope.
+  mOrbit->mGroundHeightProvider = [ground = &mWorld->getGround()](float x, float z) {
+    constexpr float kReach = 0.5f;
+    float height = ground->heightAt(x, z);
+    for (const auto& [dx, dz] : {std::pair{kReach, 0.0f}, {-kReach, 0.0f}, {0.0f, kReach}, {0.0f, -kReach}}) {
+      height = std::max(height, ground->heightAt(x + dx, z + dz));
+    }
+    return height;
+  };
 }
 
 void GameLayer::createDepthBuffer(vk::Extent2D extent) {
@@ -133,38 +129,16 @@ void GameLayer::createDepthBuffer(vk::Extent2D extent) {
 void GameLayer::onSwapchainRecreated(vk::Extent2D extent) {
   createDepthBuffer(extent);
   mEdgeDetect->setDepthImage(mDepthBuffer);
-}
-
-GameLayer::~GameLayer() {
-  mSound.reset();
-  mGamepads.reset();
-  // The timer lives on in the scene; its finish must no longer reach here.
-  if (mTimer != nullptr) {
-    mTimer->mOnFinish = nullptr;
-  }
-  mGhostCar.reset();
-  if (mScene != nullptr && mScene->getTerrain() == mTerrain.get()) {
-    mScene->setTerrain(nullptr);
-  }
-  // The terrain holds the heightfield body, which needs the physics world
-  // while it removes itself: the world goes after both.
-  mTerrain.reset();
-  mTerrainPhysics.reset();
-  mPhysics.reset();
-  mSceneTargetOutline.reset();
-  mSceneTarget.reset();
-  mEdgeDetect.reset();
-  mDepthBuffer.reset();
-  mContext.reset();
+  applyQuality();
 }
 
 void GameLayer::onEvent(const SDL_Event& event) {
   mGamepads->onEvent(event);
   mSound->onEvent(event);
+  mKeys.onEvent(event);
   if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat && event.key.scancode == kChaseCameraKey) {
-    mSettings->chaseCamera = !mSettings->chaseCamera;
-    ++mSettings->revision;
-    spdlog::info("Chase camera: {}", mSettings->chaseCamera ? "ON" : "OFF");
+    mSettings.change([](Settings& settings) { settings.chaseCamera = !settings.chaseCamera; });
+    spdlog::info("Chase camera: {}", mSettings.get().chaseCamera ? "ON" : "OFF");
   }
   if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat) {
     if (event.key.key == kRestartKey) {
@@ -173,66 +147,60 @@ void GameLayer::onEvent(const SDL_Event& event) {
       recoverCar();
     }
   }
+  // Any key or pad input starts the clock but the race keys and buttons
+  // themselves: after a restart the clock waits for the next press, and
+  // recovering the car is no start either.
+  const bool key =
+      event.type == SDL_EVENT_KEY_DOWN && !isRaceKey(event.key.key) && !(mFreshKeyOnly && event.key.repeat);
+  if (key || isGamepadDriveEvent(event)) {
+    mWorld->getSim().startClock();
+  }
   mScene->onEvent(event);
 }
 
-void GameLayer::fixedUpdate(float dt) {
-  if (mPhysics) {
-    mPhysics->update(dt);
-  }
-  // The ghost of this run: every step while the clock runs, stamped with it.
-  if (mTimer != nullptr && mVehicle != nullptr && mTimer->getRace().getState() == RaceState::Running) {
-    GhostFrame frame;
-    frame.time = mTimer->getRace().clockAt(raceClockNow());
-    if (const VehiclePhysics* physics = mVehicle->getVehiclePhysics()) {
-      physics->readChassisTransform(frame.parts[0].position, frame.parts[0].rotation);
-      for (unsigned i = 0; i < kWheelCount; ++i) {
-        physics->readWheelTransform(i, frame.parts[1 + i].position, frame.parts[1 + i].rotation);
-      }
-      mRun.add(frame);
-    }
+void GameLayer::fixedUpdate(float /*dt*/) {
+  RaceSim& sim = mWorld->getSim();
+  // An input that drives starts the clock, a pad's held through a restart
+  // too: the car never moves under its own power with the clock stopped.
+  const StepEvents events = sim.step(strongerInput(mKeys.input(), mGamepads->input()));
+  if (events.finish) {
+    onRaceFinished(*events.finish);
   }
 }
 
 void GameLayer::restartRace() {
-  if (mVehicle != nullptr) {
-    // A key held through the restart neither drives nor starts the clock:
-    // both wait for the next press.
-    mVehicle->releaseKeys();
-    mVehicle->place(kSpawnPoint, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-  }
-  if (mExhaust != nullptr) {
-    mExhaust->clear();
-  }
-  if (mCheckpoints != nullptr) {
-    mCheckpoints->restart();
-  }
-  if (mTimer != nullptr) {
-    mTimer->restart();
-  }
-  mRun.clear();
+  // A key held through the restart neither drives nor starts the clock:
+  // both wait for the next press.
+  mKeys.release();
+  mFreshKeyOnly = true;
+  mWorld->getSim().restart();
+  mWorld->getExhaust().clear();
   mFinishWasBest = false;
   spdlog::info("Race restarted.");
 }
 
 void GameLayer::recoverCar() {
-  if (mVehicle == nullptr) {
-    return;
-  }
-  const std::span<const Checkpoint> course =
-      mCheckpoints != nullptr ? std::span<const Checkpoint>(mCheckpoints->getCheckpoints()) : std::span<const Checkpoint>();
-  const uint64_t collected = mCheckpoints != nullptr ? mCheckpoints->getCollectedCount() : 0;
-  const CarPlacement placement = recoveryPlacement(course, collected, kSpawnPoint, mVehicle->getTransform().rotation);
-  mVehicle->place(placement.position, placement.rotation);
+  mWorld->getSim().recover();
   spdlog::info("Car recovered.");
 }
 
 void GameLayer::onRaceFinished(const RaceFinish& finish) {
   spdlog::info("Finished in {}", clockText(finish.times.time));
+  const auto& best = mRecords->getBest();
+  if (best && !(finish.times.time < best->times.time)) {
+    return;
+  }
+  // A new best is kept only as what its replay proves; the replay also
+  // gives its ghost.
   RaceRecord run;
   run.times = finish.times;
-  run.ghost = std::move(mRun);
-  mRun.clear();
+  run.tape = mWorld->getSim().getTape();
+  auto ghost = verifyRecord(mWorld->getSim().getCourse(), run);
+  if (!ghost) {
+    spdlog::warn("The run's replay does not prove its time ({}): it is not kept.", ghost.error());
+    return;
+  }
+  run.ghost = std::move(*ghost);
   mFinishWasBest = mRecords->offer(std::move(run));
   if (mFinishWasBest) {
     spdlog::info("New best time: {}", clockText(finish.times.time));
@@ -240,11 +208,11 @@ void GameLayer::onRaceFinished(const RaceFinish& finish) {
 }
 
 const GhostFrame* GameLayer::ghostPose() {
-  if (!mSettings->ghost || mGhostCar == nullptr || mTimer == nullptr ||
-      mTimer->getRace().getState() != RaceState::Running || !mRecords->getBest()) {
+  const Race& race = mWorld->getSim().getRace();
+  if (!mApplied.ghost || race.getState() != RaceState::Running || !mRecords->getBest()) {
     return nullptr;
   }
-  const auto pose = mRecords->getBest()->ghost.at(mTimer->getRace().getElapsedSeconds());
+  const auto pose = mRecords->getBest()->ghost.at(race.getElapsedSeconds());
   if (!pose) {
     return nullptr;
   }
@@ -253,17 +221,16 @@ const GhostFrame* GameLayer::ghostPose() {
 }
 
 void GameLayer::renderOverlay() {
-  if (mTimer != nullptr) {
-    drawRaceHud(raceHudContent(mTimer->getRace(), raceClockNow(), mFinishWasBest));
-  }
+  const RaceSim& sim = mWorld->getSim();
+  drawRaceHud(raceHudContent(sim.getRace(), sim.getNow(), mFinishWasBest));
 }
 
 void GameLayer::update(float /*dt*/) {
-  applyQuality();
-
-  // Before the scene's update, so the car drives with this frame's pads.
+  if (mSettingsChanged) {
+    mSettingsChanged = false;
+    applySettings(mSettings.get());
+  }
   mGamepads->update();
-  mVehicle->setPadInput(mGamepads->input());
   // Start restarts the race and Back recovers the car, as R and Backspace do.
   const PadPresses presses = mGamepads->takePresses();
   if (presses.restart) {
@@ -272,24 +239,30 @@ void GameLayer::update(float /*dt*/) {
   if (presses.recover) {
     recoverCar();
   }
-  mSound->update(mVehicle, mCheckpoints);
+  mSound->update(mWorld->getSim());
+}
 
-  // The settings record is the truth (the options window edits it too); the
-  // orbit camera may be parked while the free camera flies.
-  if (auto* orbit = dynamic_cast<OrbitCamera*>(mScene->getCamera())) {
-    orbit->setChase(mSettings->chaseCamera);
+// Runs between frames (the constructor, an update, a new swapchain), so the
+// shadow map's new tiles reach the next frame's light-space block and what
+// the last frame used can be released.
+void GameLayer::applySettings(const Settings& settings) {
+  const Settings before = std::exchange(mApplied, settings);
+  if (settings.quality != before.quality) {
+    spdlog::info("Quality: {}", qualityName(settings.quality));
+  }
+  mRenderQuality = renderQuality(settings.quality);
+  applyQuality();
+  mWorld->getTerrain().setTessellationFactor(settings.tessellationFactor * mRenderQuality.tessellationScale);
+  mEdgeDetect->setThreshold(settings.edgeThreshold);
+  if (mSceneTargetOutline) {
+    mSceneTargetOutline->setThreshold(settings.edgeThreshold);
+  }
+  if (mOrbit != nullptr) {
+    mOrbit->setChase(settings.chaseCamera);
   }
 }
 
-// Runs before the scene's update, so the shadow map's new tiles reach this
-// frame's light-space block. The queue is idle between frames, so what the
-// last frame used can be released here.
 void GameLayer::applyQuality() {
-  if (mSettings->quality != mQuality) {
-    mQuality = mSettings->quality;
-    mRenderQuality = renderQuality(mQuality);
-    spdlog::info("Quality: {}", qualityName(mQuality));
-  }
   if (ShadowMap* shadowMap = mScene->getShadowMap()) {
     shadowMap->setTileSize(mRenderQuality.shadowTileSize);
     shadowMap->setCascadeCount(mRenderQuality.shadowCascades);
@@ -304,12 +277,11 @@ void GameLayer::applyQuality() {
     mSceneTargetOutline.reset();
     mSceneTarget = std::make_unique<SceneTarget>(mContext, extent);
     mSceneTargetOutline = std::make_unique<EdgeDetect>(mContext, mSceneTarget->getDepth(), kOutlineColour, false);
+    mSceneTargetOutline->setThreshold(mApplied.edgeThreshold);
   }
 }
 
 void GameLayer::render(const rhi::Frame& frame) {
-  mTerrain->setTessellationFactor(mSettings->tessellationFactor * mRenderQuality.tessellationScale);
-
   rhi::Swapchain* swapchain = mContext->getSwapchain();
   const vk::CommandBuffer cmd = frame.commandBuffer;
   // The window's image and depth buffer, or the smaller target of the Fast quality.
@@ -359,22 +331,23 @@ void GameLayer::render(const rhi::Frame& frame) {
       object->render(frame);
     }
   }
-  mTerrain->draw(frame, DebugMode::Game);
+  mWorld->getTerrain().draw(frame, DebugMode::Game);
   const GhostFrame* ghost = ghostPose();
+  const GameObject* timer = &mWorld->getTimer();
   for (const auto& object : mScene->getObjects()) {
     if (object->isSolid()) {
       continue;
     }
     // The see-through ghost goes after the solid world and before the
     // heads-up clock, which is drawn over everything.
-    if (ghost != nullptr && object.get() == mTimer) {
-      mGhostCar->render(frame, *ghost);
+    if (ghost != nullptr && object.get() == timer) {
+      mWorld->getGhostCar().render(frame, *ghost);
       ghost = nullptr;
     }
     object->render(frame);
   }
   if (ghost != nullptr) {
-    mGhostCar->render(frame, *ghost);
+    mWorld->getGhostCar().render(frame, *ghost);
   }
   cmd.endRendering();
 }
@@ -383,7 +356,6 @@ void GameLayer::renderPostPass(const rhi::Frame& frame) {
   EdgeDetect* outline = mSceneTarget ? mSceneTargetOutline.get() : mEdgeDetect.get();
   if (outline != nullptr && mScene->getCamera() != nullptr) {
     const CameraUniform camera = mScene->getCamera()->getCameraUniform();
-    outline->setThreshold(mSettings->edgeThreshold);
     outline->setPlanes(camera.near, camera.far);
     if (mSceneTarget) {
       outline->render(frame, *mSceneTarget->getColour());
@@ -395,3 +367,5 @@ void GameLayer::renderPostPass(const rhi::Frame& frame) {
     mSceneTarget->presentInto(frame);
   }
 }
+
+} // namespace tarvik

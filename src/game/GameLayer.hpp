@@ -1,35 +1,35 @@
 #pragma once
-// The game's one layer: builds the world (depth buffer, physics, terrain and
-// the game objects), steps the physics at the fixed rate, forwards input to
-// the scene and records the main pass.
+// The game's one layer: holds the course's world (built and rebuilt as a
+// unit), steps its race simulation at the fixed rate with the player's drive
+// input, turns keys and pads into that input and into restarts and
+// recoveries, follows the settings it is told of, and records the main pass.
 
 #include <memory>
 
 #include "app/ILayer.hpp"
 #include "base/Settings.hpp"
+#include "game/course/CourseWorld.hpp"
+#include "game/input/DriveKeys.hpp"
+#include "game/race/Ghost.hpp"
 #include "scene/RenderQuality.hpp"
-#include "game/Ghost.hpp"
 
 namespace ovra {
+class OrbitCamera;
 class Scene;
 class SceneTarget;
-class Terrain;
-class Physics;
-class TerrainPhysics;
 namespace rhi {
 class Image;
 class VulkanContext;
 } // namespace rhi
 } // namespace ovra
-class Checkpoints;
+
 class EdgeDetect;
+
+namespace tarvik {
+
 class GameSound;
 class GamepadDrive;
-class Exhaust;
-class GhostCar;
 class RecordsFile;
-class Timer;
-class Vehicle;
 struct RaceFinish;
 
 class GameLayer final : public ovra::ILayer {
@@ -37,13 +37,17 @@ public:
   /// Toggles the chase camera (kept in the settings).
   static constexpr SDL_Scancode kChaseCameraKey = SDL_SCANCODE_C;
 
-  GameLayer();
+  /// Builds the first course's world into `scene`. The scene and the
+  /// settings must outlive the layer.
+  GameLayer(std::shared_ptr<ovra::rhi::VulkanContext> context, ovra::Scene& scene, ovra::SettingsStore& settings,
+            const CourseFiles& course = {});
   ~GameLayer() override;
 
   void onEvent(const SDL_Event& event) override;
+  /// One step of the race with the drive input of the keys and pads held.
   void fixedUpdate(float dt) override;
-  /// Reads the gamepads for the car, passes the race to the sound and the
-  /// chase choice to the orbit camera.
+  /// Reads the gamepads, applies the settings changed since the last frame
+  /// and passes the race to the sound.
   void update(float dt) override;
   void render(const ovra::rhi::Frame& frame) override;
   void renderPostPass(const ovra::rhi::Frame& frame) override;
@@ -58,45 +62,48 @@ public:
   /// checkpoint (the spawn point before the first), facing the next one. The
   /// clock runs on.
   void recoverCar();
+  /// Replaces the course's world with one built from `course`, with the
+  /// queue idle; the race starts over on it.
+  void loadCourse(const CourseFiles& course);
 
-  ovra::Terrain* getTerrain() const { return mTerrain.get(); }
-  const std::shared_ptr<ovra::Physics>& getPhysics() const { return mPhysics; }
+  CourseWorld& getWorld() const { return *mWorld; }
 
 private:
   void createDepthBuffer(vk::Extent2D extent);
-  /// Follows the player's quality choice: the shadow tiles, and the
-  /// reduced-resolution target of the 3D passes (also when the window's size
-  /// changes under it).
+  /// The shadow tiles and the reduced-resolution target of the 3D passes for
+  /// the quality chosen (also when the window's size changes under it).
   void applyQuality();
+  void applySettings(const ovra::Settings& settings);
+  void attachCamera();
   void onRaceFinished(const RaceFinish& finish);
   /// The best run's ghost at the clock's time, when it is to be shown.
   const GhostFrame* ghostPose();
 
-  ovra::Scene* mScene = nullptr;
-  ovra::Settings* mSettings = nullptr;
   std::shared_ptr<ovra::rhi::VulkanContext> mContext;
+  ovra::Scene* mScene = nullptr;
+  ovra::SettingsStore& mSettings;
+  ovra::SettingsStore::Subscription mSettingsSubscription;
+  /// Settings told of while a frame was being recorded, applied at the next
+  /// update: what the recorded frame uses must live until it is drawn.
+  bool mSettingsChanged = false;
+  ovra::Settings mApplied;
+  ovra::OrbitCamera* mOrbit = nullptr;
   std::shared_ptr<ovra::rhi::Image> mDepthBuffer;
-  std::unique_ptr<ovra::Terrain> mTerrain;
   std::unique_ptr<EdgeDetect> mEdgeDetect;
-  std::shared_ptr<ovra::Physics> mPhysics;
-  std::shared_ptr<ovra::TerrainPhysics> mTerrainPhysics;
   std::unique_ptr<GamepadDrive> mGamepads;
   std::unique_ptr<GameSound> mSound;
-  ovra::Quality mQuality = ovra::Quality::Full;
   ovra::RenderQuality mRenderQuality = ovra::renderQuality(ovra::Quality::Full);
   /// Only below the window's resolution: the target and its outline pass.
   std::unique_ptr<ovra::SceneTarget> mSceneTarget;
   std::unique_ptr<EdgeDetect> mSceneTargetOutline;
 
-  // The game objects live in the scene's object list.
-  Vehicle* mVehicle = nullptr;
-  Exhaust* mExhaust = nullptr;
-  Checkpoints* mCheckpoints = nullptr;
-  Timer* mTimer = nullptr;
+  std::unique_ptr<CourseWorld> mWorld;
+  DriveKeys mKeys;
+  bool mFreshKeyOnly = false; ///< after a restart: repeated key-downs do not start the clock
 
   std::unique_ptr<RecordsFile> mRecords;
-  GhostTrack mRun;                      ///< this run so far, taken at every fixed step
-  std::unique_ptr<GhostCar> mGhostCar;
   GhostFrame mGhostPose;                ///< where the ghost is drawn this frame
   bool mFinishWasBest = false;          ///< the finish panel's "New best time!"
 };
+
+} // namespace tarvik

@@ -147,4 +147,8 @@ void Scene::setSunAngles(float azimuthDegrees, float elevationDegrees) {
   mSunElevation = elevationDegrees;
 }
 
+void Scene::removeObject(const GameObject* object) {
+  std::erase_if(mObjects, [object](const std::unique_ptr<GameObject>& held) { return held.get() == object; });
+}
+
 } // namespace ovra

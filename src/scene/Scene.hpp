@@ -70,6 +70,9 @@ public:
     return raw;
   }
 
+  /// Destroys an object of the list; the GPU must be done with it.
+  void removeObject(const GameObject* object);
+
   const std::shared_ptr<rhi::Descriptor>& getDescriptor() const { return mDescriptor; }
   const std::shared_ptr<rhi::Buffer>& getCameraBuffer(uint32_t frameIndex) const { return mCameraBuffers.at(frameIndex); }
   const std::shared_ptr<rhi::Buffer>& getDirectionalLightBuffer() const { return mDirectionalLightBuffer; }

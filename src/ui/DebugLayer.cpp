@@ -8,7 +8,6 @@
 #include <glm/geometric.hpp>
 #include <imgui.h>
 
-#include "app/Application.hpp"
 #include "base/Settings.hpp"
 #include "base/Log.hpp"
 #include "scene/EdgeDetect.hpp"
@@ -89,12 +88,14 @@ FreeCameraPose freeCameraPoseFrom(const CameraUniform& uniform) {
   return {yaw, pitch, fov, glm::vec3(uniform.position)};
 }
 
-DebugLayer::DebugLayer() {
-  Application* application = Application::get();
-  mScene = application->getScene();
-  mSettings = &application->getSettings();
-  mVulkanContext = application->getVulkanContext();
+DebugLayer::DebugLayer(Scene& scene, SettingsStore& settings, std::shared_ptr<rhi::VulkanContext> context)
+    : mScene(&scene), mSettings(&settings), mVulkanContext(std::move(context)) {
   createDebugPipeline();
+  mSettingsSubscription = settings.subscribe([this](const Settings& now, const Settings& before) {
+    if (now.edgeThreshold != before.edgeThreshold && mEdgeDetect) {
+      mEdgeDetect->setThreshold(now.edgeThreshold);
+    }
+  });
   createWireframePipeline();
   mRandomEngine.seed(std::random_device{}());
   for (glm::vec4& color : mObjectColors) {
@@ -134,7 +135,7 @@ void DebugLayer::createDepthImage(vk::Extent2D extent) {
 void DebugLayer::createDebugPipeline() {
   createDepthImage(mVulkanContext->getSwapchain()->getExtent());
   mEdgeDetect = std::make_unique<EdgeDetect>(mVulkanContext, mDepthImage, kEdgeColor, true);
-  mEdgeDetect->setThreshold(mSettings->edgeThreshold);
+  mEdgeDetect->setThreshold(mSettings->get().edgeThreshold);
 
   mDebugPipeline = buildPipeline("DebugPipeline", false);
 }
@@ -230,7 +231,6 @@ void DebugLayer::render(const rhi::Frame& frame) {
     }
   }
   if (Terrain* terrain = mScene->getTerrain()) {
-    terrain->setTessellationFactor(mSettings->tessellationFactor);
     terrain->draw(frame, mDebugMode);
   }
   if (wireframe) {
@@ -244,7 +244,6 @@ void DebugLayer::render(const rhi::Frame& frame) {
 void DebugLayer::renderPostPass(const rhi::Frame& frame) {
   // The depth view shows the outlines the game would draw over it.
   if (mDebugRendererEnabled && mDebugMode == DebugMode::Depth && mEdgeDetect && mScene->getCamera() != nullptr) {
-    mEdgeDetect->setThreshold(mSettings->edgeThreshold);
     const CameraUniform camera = mScene->getCamera()->getCameraUniform();
     mEdgeDetect->setPlanes(camera.near, camera.far);
     mEdgeDetect->render(frame);
@@ -267,8 +266,10 @@ void DebugLayer::drawOptionsWindow() {
   ImGui::Begin("Options");
   ImGui::TextUnformatted("Hint: Toggle with [O]");
 
+  // Edits go to a copy, and through the store to whoever follows them.
+  Settings edited = mSettings->get();
   ImGui::SeparatorText("Terrain");
-  fullWidthSlider("Tessellation factor:", "##tessellationFactor", &mSettings->tessellationFactor, kMinTessellationFactor,
+  fullWidthSlider("Tessellation factor:", "##tessellationFactor", &edited.tessellationFactor, kMinTessellationFactor,
                   kMaxTessellationFactor, "%.2f");
 
   ImGui::SeparatorText("Camera");
@@ -300,34 +301,26 @@ void DebugLayer::drawOptionsWindow() {
   }
 
   ImGui::SeparatorText("Edge Detection");
-  if (fullWidthSlider("Threshold:", "##edgeThreshold", &mSettings->edgeThreshold, kMinEdgeThreshold, kMaxEdgeThreshold,
-                      "%.6f") &&
-      mEdgeDetect) {
-    mEdgeDetect->setThreshold(mSettings->edgeThreshold);
-  }
+  fullWidthSlider("Threshold:", "##edgeThreshold", &edited.edgeThreshold, kMinEdgeThreshold, kMaxEdgeThreshold,
+                  "%.6f");
 
-  drawPlayerSettings();
+  drawPlayerSettings(edited);
+  mSettings->set(edited);
   ImGui::End();
 }
 
-void DebugLayer::drawPlayerSettings() {
-  // The player's choices, kept in "imgui.ini"; their owners follow the
-  // shared record's revision.
+void DebugLayer::drawPlayerSettings(Settings& edited) {
+  // The player's choices, kept in "imgui.ini".
   ImGui::SeparatorText("Game");
-  bool changed = false;
-  int quality = mSettings->quality == Quality::Fast ? 1 : 0;
+  int quality = edited.quality == Quality::Fast ? 1 : 0;
   ImGui::TextUnformatted("Quality:");
   ImGui::SetNextItemWidth(-1.0f);
   if (ImGui::Combo("##quality", &quality, "Full\0Fast\0")) {
-    mSettings->quality = quality == 1 ? Quality::Fast : Quality::Full;
-    changed = true;
+    edited.quality = quality == 1 ? Quality::Fast : Quality::Full;
   }
-  changed |= ImGui::Checkbox("Ghost of the best run", &mSettings->ghost);
-  changed |= ImGui::Checkbox("Chase camera [C]", &mSettings->chaseCamera);
-  changed |= ImGui::Checkbox("Mute [M]", &mSettings->mute);
-  if (changed) {
-    ++mSettings->revision;
-  }
+  ImGui::Checkbox("Ghost of the best run", &edited.ghost);
+  ImGui::Checkbox("Chase camera [C]", &edited.chaseCamera);
+  ImGui::Checkbox("Mute [M]", &edited.mute);
 }
 
 void DebugLayer::drawDebugRenderWindow() {

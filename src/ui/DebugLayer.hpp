@@ -15,6 +15,7 @@
 #include <glm/vec4.hpp>
 
 #include "app/ILayer.hpp"
+#include "base/Settings.hpp"
 #include "scene/DebugMode.hpp"
 #include "scene/ICamera.hpp"
 
@@ -23,7 +24,7 @@ class EdgeDetect;
 namespace ovra {
 
 class Scene;
-struct Settings;
+class SettingsStore;
 namespace rhi {
 class Image;
 class Pipeline;
@@ -68,7 +69,8 @@ public:
   static constexpr float kMaxEdgeThreshold = 0.0005f;
   static constexpr size_t kObjectColorCount = 16;
 
-  DebugLayer();
+  /// The scene, the settings and the context must outlive the layer.
+  DebugLayer(Scene& scene, SettingsStore& settings, std::shared_ptr<rhi::VulkanContext> context);
   ~DebugLayer() override;
 
   void onEvent(const SDL_Event& event) override;
@@ -93,7 +95,7 @@ private:
   void createWireframePipeline();
   std::shared_ptr<rhi::Pipeline> buildPipeline(const char* name, bool wireframe) const;
   void drawOptionsWindow();
-  void drawPlayerSettings();
+  void drawPlayerSettings(Settings& edited);
   void drawDebugRenderWindow();
 
   std::shared_ptr<rhi::Image> mDepthImage;
@@ -115,7 +117,8 @@ private:
   float mSunAzimuth = 0.0f;
   float mSunElevation = 0.0f;
   Scene* mScene = nullptr;
-  Settings* mSettings = nullptr;
+  SettingsStore* mSettings = nullptr;
+  SettingsStore::Subscription mSettingsSubscription;
   std::shared_ptr<rhi::VulkanContext> mVulkanContext;
 };
 

@@ -154,32 +154,35 @@ ImGuiPass::~ImGuiPass() {
   }
 }
 
-void ImGuiPass::keepSettings(Settings& settings) {
+void ImGuiPass::keepSettings(SettingsStore& settings) {
   mSettings = &settings;
-  mSettingsRevision = settings.revision;
+  mReadSettings = settings.get();
   ImGuiSettingsHandler handler;
   handler.TypeName = kSettingsSectionType;
   handler.TypeHash = ImHashStr(kSettingsSectionType);
-  handler.UserData = &settings;
+  handler.UserData = this;
   handler.ReadOpenFn = [](ImGuiContext*, ImGuiSettingsHandler* self, const char* name) -> void* {
     return std::strcmp(name, kSettingsSectionName) == 0 ? self->UserData : nullptr;
   };
   handler.ReadLineFn = [](ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* line) {
     // A line that cannot be read leaves its setting at what it was.
-    applySettingLine(*static_cast<Settings*>(entry), line);
+    applySettingLine(static_cast<ImGuiPass*>(entry)->mReadSettings, line);
   };
   handler.WriteAllFn = [](ImGuiContext*, ImGuiSettingsHandler* self, ImGuiTextBuffer* out) {
     out->appendf("[%s][%s]\n", kSettingsSectionType, kSettingsSectionName);
-    out->append(settingLines(*static_cast<const Settings*>(self->UserData)).c_str());
+    out->append(settingLines(static_cast<const ImGuiPass*>(self->UserData)->mSettings->get()).c_str());
     out->append("\n");
   };
   ImGui::AddSettingsHandler(&handler);
   if (const auto text = mIniFile.load()) {
     ImGui::LoadIniSettingsFromMemory(text->data(), text->size());
   }
-  // Reading applied the saved settings without a change to announce; the
-  // owners read the record as it is now.
-  mSettingsRevision = settings.revision;
+  settings.set(mReadSettings);
+  mSettingsSubscription = settings.subscribe([](const Settings& now, const Settings& before) {
+    if (now.keptDiffers(before)) {
+      ImGui::MarkIniSettingsDirty();
+    }
+  });
 }
 
 void ImGuiPass::saveSettings() {
@@ -217,10 +220,6 @@ void ImGuiPass::render(const rhi::Frame& frame, const std::function<void()>& dra
   cmd.pipelineBarrier2(dependency);
   dispatch.vkCmdBeginRendering(cmd, &mRenderingInfo);
 
-  if (mSettings != nullptr && mSettings->revision != mSettingsRevision) {
-    mSettingsRevision = mSettings->revision;
-    ImGui::MarkIniSettingsDirty();
-  }
   ImGui_ImplVulkan_NewFrame();
   ImGui_ImplSDL3_NewFrame();
   ImGui::NewFrame();

@@ -35,9 +35,10 @@ public:
   void processEvent(const SDL_Event& event);
   bool wantsInput() const;
   /// Keeps the player's settings in "imgui.ini" beside the layout: reads the
-  /// file now, and writes it whenever Dear ImGui has something new to keep
-  /// and once more when the pass goes.
-  void keepSettings(Settings& settings);
+  /// file now into `settings`, and writes it whenever a kept setting changes
+  /// or Dear ImGui has something new to keep, and once more when the pass
+  /// goes. The store must outlive the pass.
+  void keepSettings(SettingsStore& settings);
 
   /// Records the UI pass; `draw` runs once inside the UI frame.
   void render(const rhi::Frame& frame, const std::function<void()>& draw);
@@ -51,9 +52,10 @@ private:
   VkRenderingInfo mRenderingInfo{};
   VkDebugUtilsLabelEXT mDebugLabel{};
   rhi::VulkanContext* mVulkanContext = nullptr;
-  Settings* mSettings = nullptr;
+  SettingsStore* mSettings = nullptr;
+  Settings mReadSettings; ///< what the file said, while it is read
+  SettingsStore::Subscription mSettingsSubscription;
   IniFile mIniFile{"."};
-  unsigned mSettingsRevision = 0;
   std::shared_ptr<rhi::Device> mDevice;
 
   // What has been set up so far, so a half-built pass tears down only that.

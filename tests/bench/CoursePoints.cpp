@@ -9,9 +9,11 @@
 #include <span>
 #include <string>
 
-#include "game/Checkpoints.hpp"
-#include "game/GroundHeights.hpp"
+#include "game/course/Checkpoints.hpp"
+#include "game/course/GroundHeights.hpp"
 #include "rhi/TextureFile.hpp"
+
+using namespace tarvik;
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -12,18 +12,20 @@
 #include <benchmark/benchmark.h>
 #include <glm/gtc/quaternion.hpp>
 
-#include "game/Checkpoints.hpp"
-#include "game/DriveKeys.hpp"
-#include "game/GroundHeights.hpp"
-#include "game/Trees.hpp"
-#include "game/Vehicle.hpp"
-#include "game/VehiclePhysics.hpp"
+#include "game/course/Checkpoints.hpp"
+#include "game/input/DriveKeys.hpp"
+#include "game/course/GroundHeights.hpp"
+#include "game/course/Trees.hpp"
+#include "game/car/Vehicle.hpp"
+#include "game/car/VehiclePhysics.hpp"
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
 #include "rhi/TextureFile.hpp"
 
 #include <Jolt/Jolt.h>
 #include <Jolt/Physics/PhysicsSystem.h>
+
+using namespace tarvik;
 
 namespace {
 

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "FuzzSupport.hpp"
-#include "game/GroundHeights.hpp"
+#include "game/course/GroundHeights.hpp"
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
+
+using namespace tarvik;
 
 using namespace ovra;
 

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "FuzzSupport.hpp"
-#include "game/Checkpoints.hpp"
-#include "game/GroundHeights.hpp"
-#include "game/Trees.hpp"
+#include "game/course/Checkpoints.hpp"
+#include "game/course/GroundHeights.hpp"
+#include "game/course/Trees.hpp"
+
+using namespace tarvik;
 
 using namespace ovra;
 

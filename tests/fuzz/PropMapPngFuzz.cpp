@@ -12,10 +12,12 @@
 #include <stb_image.h>
 
 #include "FuzzSupport.hpp"
-#include "game/Checkpoints.hpp"
-#include "game/GroundHeights.hpp"
-#include "game/Trees.hpp"
+#include "game/course/Checkpoints.hpp"
+#include "game/course/GroundHeights.hpp"
+#include "game/course/Trees.hpp"
 #include "rhi/TextureFile.hpp"
+
+using namespace tarvik;
 
 using namespace ovra;
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "game/Checkpoints.hpp"
-#include "game/GroundHeights.hpp"
-#include "game/Trees.hpp"
+#include "game/course/Checkpoints.hpp"
+#include "game/course/GroundHeights.hpp"
+#include "game/course/Trees.hpp"
 #include "scene/Geometry.hpp"
+
+using namespace tarvik;
 
 namespace {
 

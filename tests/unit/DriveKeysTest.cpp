@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "game/DriveKeys.hpp"
+#include "game/input/DriveKeys.hpp"
+
+using namespace tarvik;
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "game/ExhaustParticles.hpp"
+#include "game/car/ExhaustParticles.hpp"
+
+using namespace tarvik;
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "base/Settings.hpp"
-#include "game/GameSound.hpp"
+#include "game/sound/GameSound.hpp"
+
+using namespace tarvik;
 
 using ovra::audio::Cue;
 
@@ -16,20 +18,22 @@ SDL_Event key(SDL_EventType type, SDL_Keycode code, bool repeat = false) {
   return event;
 }
 
-TEST(MuteKey, MTogglesTheKeptSettingAndMarksItChanged) {
-  ovra::Settings settings;
+TEST(MuteKey, MTogglesTheKeptSettingAndTellsItsListeners) {
+  ovra::SettingsStore settings;
+  unsigned told = 0;
+  const auto subscription = settings.subscribe([&](const ovra::Settings&, const ovra::Settings&) { ++told; });
   EXPECT_TRUE(toggleMuteOnKey(key(SDL_EVENT_KEY_DOWN, SDLK_M), settings));
-  EXPECT_TRUE(settings.mute);
-  EXPECT_EQ(settings.revision, 1u);
+  EXPECT_TRUE(settings.get().mute);
+  EXPECT_EQ(told, 1u);
   // Held down, released, or another key: nothing changes.
   EXPECT_FALSE(toggleMuteOnKey(key(SDL_EVENT_KEY_DOWN, SDLK_M, true), settings));
   EXPECT_FALSE(toggleMuteOnKey(key(SDL_EVENT_KEY_UP, SDLK_M), settings));
   EXPECT_FALSE(toggleMuteOnKey(key(SDL_EVENT_KEY_DOWN, SDLK_N), settings));
-  EXPECT_TRUE(settings.mute);
-  EXPECT_EQ(settings.revision, 1u);
+  EXPECT_TRUE(settings.get().mute);
+  EXPECT_EQ(told, 1u);
   EXPECT_TRUE(toggleMuteOnKey(key(SDL_EVENT_KEY_DOWN, SDLK_M), settings));
-  EXPECT_FALSE(settings.mute);
-  EXPECT_EQ(settings.revision, 2u);
+  EXPECT_FALSE(settings.get().mute);
+  EXPECT_EQ(told, 2u);
 }
 
 TEST(CourseCues, ChimeForEachCheckpointAndTheFinishForTheLast) {

@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "../support/LogCapture.hpp"
-#include "game/GamepadDrive.hpp"
-#include "game/VehiclePhysics.hpp"
+#include "game/input/GamepadDrive.hpp"
+#include "game/car/VehiclePhysics.hpp"
 #include "physics/Layers.hpp"
 #include "physics/Physics.hpp"
+
+using namespace tarvik;
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "game/Ghost.hpp"
+#include "game/race/Ghost.hpp"
+
+using namespace tarvik;
 
 namespace {
 

@@ -4,9 +4,11 @@
 #include <glm/gtc/constants.hpp>
 #include <gtest/gtest.h>
 
-#include "game/Checkpoints.hpp"
-#include "game/ExhaustParticles.hpp"
-#include "game/Race.hpp"
+#include "game/course/Checkpoints.hpp"
+#include "game/car/ExhaustParticles.hpp"
+#include "game/race/Race.hpp"
+
+using namespace tarvik;
 
 namespace {
 

@@ -68,3 +68,64 @@ TEST(SettingLines, ReadBackToTheSameSettings) {
   EXPECT_EQ(read.chaseCamera, written.chaseCamera);
   EXPECT_EQ(read.mute, written.mute);
 }
+
+TEST(SettingsStore, AChangeReachesEachListenerOnceAndOnlyWhileSubscribed) {
+  ovra::SettingsStore store;
+  struct Heard {
+    int count = 0;
+    Settings now;
+    Settings before;
+  };
+  Heard first;
+  Heard second;
+  auto listen = [&store](Heard& heard) {
+    return store.subscribe([&heard](const Settings& now, const Settings& before) {
+      ++heard.count;
+      heard.now = now;
+      heard.before = before;
+    });
+  };
+  auto firstSubscription = listen(first);
+  {
+    const auto secondSubscription = listen(second);
+    store.change([](Settings& settings) { settings.quality = Quality::Fast; });
+    EXPECT_EQ(first.count, 1);
+    EXPECT_EQ(second.count, 1);
+    EXPECT_EQ(first.now.quality, Quality::Fast);
+    EXPECT_EQ(first.before.quality, Quality::Full);
+    EXPECT_EQ(store.get().quality, Quality::Fast);
+
+    // Setting what is already there is no change.
+    store.change([](Settings& settings) { settings.quality = Quality::Fast; });
+    store.set(store.get());
+    EXPECT_EQ(first.count, 1);
+    EXPECT_EQ(second.count, 1);
+  }
+  // The second listener's subscription is gone: it hears nothing more.
+  store.change([](Settings& settings) { settings.ghost = false; });
+  EXPECT_EQ(first.count, 2);
+  EXPECT_EQ(second.count, 1);
+  EXPECT_FALSE(first.now.ghost);
+
+  // A moved subscription keeps listening; a reset one stops.
+  auto moved = std::move(firstSubscription);
+  store.change([](Settings& settings) { settings.mute = true; });
+  EXPECT_EQ(first.count, 3);
+  moved = {};
+  store.change([](Settings& settings) { settings.mute = false; });
+  EXPECT_EQ(first.count, 3);
+}
+
+TEST(SettingsStore, OnlyThePlayersChoicesAreKept) {
+  Settings a;
+  Settings b = a;
+  b.tessellationFactor = 0.5f;
+  b.edgeThreshold = 0.0002f;
+  EXPECT_FALSE(a.keptDiffers(b));
+  for (auto edit : {+[](Settings& s) { s.quality = Quality::Fast; }, +[](Settings& s) { s.ghost = false; },
+                    +[](Settings& s) { s.chaseCamera = true; }, +[](Settings& s) { s.mute = true; }}) {
+    Settings c = a;
+    edit(c);
+    EXPECT_TRUE(a.keptDiffers(c));
+  }
+}

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "game/Timer.hpp"
+#include "game/hud/Timer.hpp"
 #include "scene/Geometry.hpp"
+
+using namespace tarvik;
 
 namespace {
 

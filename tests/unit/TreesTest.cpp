@@ -18,10 +18,12 @@
 #include <glm/vector_relational.hpp>
 #include <gtest/gtest.h>
 
-#include "game/GroundHeights.hpp"
-#include "game/Trees.hpp"
+#include "game/course/GroundHeights.hpp"
+#include "game/course/Trees.hpp"
 #include "physics/Layers.hpp"
 #include "physics/Physics.hpp"
+
+using namespace tarvik;
 
 namespace {
 

@@ -2,7 +2,9 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "game/Vehicle.hpp"
+#include "game/car/Vehicle.hpp"
+
+using namespace tarvik;
 
 namespace {
 

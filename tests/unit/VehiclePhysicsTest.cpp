@@ -12,11 +12,13 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "game/Checkpoints.hpp"
-#include "game/Race.hpp"
-#include "game/VehiclePhysics.hpp"
+#include "game/course/Checkpoints.hpp"
+#include "game/race/Race.hpp"
+#include "game/car/VehiclePhysics.hpp"
 #include "physics/Layers.hpp"
 #include "physics/Physics.hpp"
+
+using namespace tarvik;
 
 namespace {
 

@@ -1,0 +1,32 @@
+#pragma once
+// The two maps the world is built from, read once at start-up and handed to
+// what is built on them: the heightmap to the terrain (drawn and physical)
+// and to the ground sampler, the prop map to the trees and the checkpoints.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "game/course/GroundHeights.hpp"
+#include "rhi/TextureFile.hpp"
+
+namespace tarvik {
+
+inline constexpr const char* kHeightmapPath = "assets/textures/heightmap.png";
+inline constexpr const char* kPropMapPath = "assets/textures/props.png";
+
+struct WorldMaps {
+  ovra::rhi::TextureFile heightmap; ///< one 16-bit channel
+  ovra::rhi::TextureFile propMap;   ///< 8-bit RGB
+  GroundHeights ground;             ///< the heightmap's pixels, for height look-ups on the CPU
+};
+
+/// Reads both maps; a map that cannot be read is fatal.
+WorldMaps loadWorldMaps(const std::filesystem::path& heightmap = kHeightmapPath,
+                        const std::filesystem::path& propMap = kPropMapPath);
+/// Reads both maps from the given files; the error names the file that
+/// cannot be read.
+std::expected<WorldMaps, std::string> readWorldMaps(const std::filesystem::path& heightmap,
+                                                    const std::filesystem::path& propMap);
+
+} // namespace tarvik

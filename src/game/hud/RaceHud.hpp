@@ -1,0 +1,37 @@
+#pragma once
+// The race's lines of the heads-up that the bitmap clock cannot show: the
+// best time under the clock, the split at a checkpoint against the best run,
+// and the panel at the finish. Drawn with Dear ImGui behind its windows,
+// whether the developer UI is shown or not.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <glm/vec4.hpp>
+
+namespace tarvik {
+
+class Race;
+
+struct RaceHudContent {
+  std::optional<std::string> best; ///< "Best 01:13:41" under the clock
+  struct Split {
+    std::string text; ///< "-1.10"
+    glm::vec4 colour{1.0f};
+  };
+  std::optional<Split> split;
+  struct Finish {
+    std::string time; ///< "Finished in 01:13:41"
+    std::string best; ///< "New best time!" or "Best 01:10:02"
+  };
+  std::optional<Finish> finish;
+};
+
+/// What the heads-up shows for a race at monotonic time `now`.
+RaceHudContent raceHudContent(const Race& race, int64_t now, bool newBest);
+
+/// Draws it into the current Dear ImGui frame.
+void drawRaceHud(const RaceHudContent& content);
+
+} // namespace tarvik
