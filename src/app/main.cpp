@@ -39,7 +39,7 @@ int main() {
     application->setScene(std::make_unique<ovra::Scene>(application->getVulkanContext()));
     application->getScene()->setCamera(std::make_unique<ovra::OrbitCamera>(
         kCameraAspect, kCameraFov, kCameraNear, kCameraFar, kCameraDistance, kCameraYaw, kCameraPitch));
-    application->registerLayer<GameLayer>();
+    application->registerLayer<GameLayer>(application->getFrameTargets());
     application->run();
     application.reset();
   } catch (const std::exception& error) {

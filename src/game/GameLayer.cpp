@@ -13,7 +13,6 @@
 #include "game/GhostCar.hpp"
 #include "game/RaceHud.hpp"
 #include "game/Records.hpp"
-#include "scene/EdgeDetect.hpp"
 #include "game/Exhaust.hpp"
 #include "game/GameSound.hpp"
 #include "game/GamepadDrive.hpp"
@@ -23,10 +22,9 @@
 #include "game/WorldMaps.hpp"
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
-#include "rhi/Image.hpp"
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
-#include "scene/SceneTarget.hpp"
+#include "scene/FrameTargets.hpp"
 #include "scene/ShadowMap.hpp"
 #include "scene/Terrain.hpp"
 #include "scene/MeshPipeline.hpp"
@@ -34,18 +32,14 @@
 using namespace ovra;
 
 namespace {
-constexpr glm::vec3 kOutlineColour{0.0f, 0.0f, 0.0f};
 constexpr vk::ClearColorValue kSkyColour{std::array{0.1f, 0.15f, 0.2f, 1.0f}};
 } // namespace
 
-GameLayer::GameLayer() {
+GameLayer::GameLayer(std::shared_ptr<FrameTargets> targets) : mTargets(std::move(targets)) {
   Application* application = Application::get();
   mContext = application->getVulkanContext();
   mScene = application->getScene();
   mSettings = &application->getSettings();
-
-  createDepthBuffer(mContext->getSwapchain()->getExtent());
-  mEdgeDetect = std::make_unique<EdgeDetect>(mContext, mDepthBuffer, kOutlineColour, false);
 
   WorldMaps maps = loadWorldMaps();
   mPhysics = std::make_shared<Physics>();
@@ -115,26 +109,6 @@ GameLayer::GameLayer() {
   }
 }
 
-void GameLayer::createDepthBuffer(vk::Extent2D extent) {
-  auto depth = rhi::Image::create({.width = extent.width,
-                                   .height = extent.height,
-                                   .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
-                                            vk::ImageUsageFlagBits::eSampled,
-                                   .format = kSceneDepthFormat,
-                                   .mipmaps = false,
-                                   .name = "GameLayer-DepthBuffer",
-                                   .device = mContext->getDevice()});
-  if (!depth) {
-    fatal("{}", errorText(depth.error()));
-  }
-  mDepthBuffer = std::move(*depth);
-}
-
-void GameLayer::onSwapchainRecreated(vk::Extent2D extent) {
-  createDepthBuffer(extent);
-  mEdgeDetect->setDepthImage(mDepthBuffer);
-}
-
 GameLayer::~GameLayer() {
   mSound.reset();
   mGamepads.reset();
@@ -151,10 +125,7 @@ GameLayer::~GameLayer() {
   mTerrain.reset();
   mTerrainPhysics.reset();
   mPhysics.reset();
-  mSceneTargetOutline.reset();
-  mSceneTarget.reset();
-  mEdgeDetect.reset();
-  mDepthBuffer.reset();
+  mTargets.reset();
   mContext.reset();
 }
 
@@ -294,64 +265,13 @@ void GameLayer::applyQuality() {
     shadowMap->setTileSize(mRenderQuality.shadowTileSize);
     shadowMap->setCascadeCount(mRenderQuality.shadowCascades);
   }
-  if (mRenderQuality.resolutionScale >= 1.0f) {
-    mSceneTargetOutline.reset();
-    mSceneTarget.reset();
-    return;
-  }
-  const vk::Extent2D extent = scaledExtent(mContext->getSwapchain()->getExtent(), mRenderQuality.resolutionScale);
-  if (!mSceneTarget || mSceneTarget->getExtent() != extent) {
-    mSceneTargetOutline.reset();
-    mSceneTarget = std::make_unique<SceneTarget>(mContext, extent);
-    mSceneTargetOutline = std::make_unique<EdgeDetect>(mContext, mSceneTarget->getDepth(), kOutlineColour, false);
-  }
+  mTargets->setResolutionScale(mRenderQuality.resolutionScale);
 }
 
 void GameLayer::render(const rhi::Frame& frame) {
   mTerrain->setTessellationFactor(mSettings->tessellationFactor * mRenderQuality.tessellationScale);
 
-  rhi::Swapchain* swapchain = mContext->getSwapchain();
-  const vk::CommandBuffer cmd = frame.commandBuffer;
-  // The window's image and depth buffer, or the smaller target of the Fast quality.
-  vk::Extent2D extent = swapchain->getExtent();
-  vk::ImageView colourView = swapchain->getImageView(frame.imageIndex);
-  rhi::Image* depthBuffer = mDepthBuffer.get();
-  vk::ImageMemoryBarrier2 colourBarrier;
-  if (mSceneTarget) {
-    extent = mSceneTarget->getExtent();
-    colourView = mSceneTarget->getColour()->getImageView();
-    depthBuffer = mSceneTarget->getDepth().get();
-    colourBarrier = mSceneTarget->getColour()->transition(rhi::kColorAttachmentState);
-  } else {
-    colourBarrier = swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState);
-  }
-
-  const vk::ImageMemoryBarrier2 barriers[2] = {
-      colourBarrier,
-      depthBuffer->transition(rhi::kDepthAttachmentState),
-  };
-  cmd.pipelineBarrier2({.imageMemoryBarrierCount = 2, .pImageMemoryBarriers = barriers});
-
-  const vk::Rect2D area{{0, 0}, extent};
-  cmd.setScissor(0, 1, &area);
-  const vk::Viewport viewport{0.0f, 0.0f, float(extent.width), float(extent.height), 0.0f, 1.0f};
-  cmd.setViewport(0, 1, &viewport);
-
-  const vk::RenderingAttachmentInfo colour{.imageView = colourView,
-                                           .imageLayout = vk::ImageLayout::eColorAttachmentOptimal,
-                                           .loadOp = vk::AttachmentLoadOp::eClear,
-                                           .storeOp = vk::AttachmentStoreOp::eStore,
-                                           .clearValue = {.color = kSkyColour}};
-  const vk::RenderingAttachmentInfo depth{.imageView = depthBuffer->getImageView(),
-                                          .imageLayout = vk::ImageLayout::eDepthAttachmentOptimal,
-                                          .loadOp = vk::AttachmentLoadOp::eClear,
-                                          .storeOp = vk::AttachmentStoreOp::eStore,
-                                          .clearValue = {.depthStencil = {1.0f, 0}}};
-  cmd.beginRendering({.renderArea = area,
-                      .layerCount = 1,
-                      .colorAttachmentCount = 1,
-                      .pColorAttachments = &colour,
-                      .pDepthAttachment = &depth});
+  mTargets->beginMainPass(frame, kSkyColour);
   // Solid objects first: the ground behind them then fails the depth test
   // before its shading, the dearest of the frame. The picture is the same.
   for (const auto& object : mScene->getObjects()) {
@@ -376,22 +296,15 @@ void GameLayer::render(const rhi::Frame& frame) {
   if (ghost != nullptr) {
     mGhostCar->render(frame, *ghost);
   }
-  cmd.endRendering();
+  mTargets->endMainPass(frame);
 }
 
 void GameLayer::renderPostPass(const rhi::Frame& frame) {
-  EdgeDetect* outline = mSceneTarget ? mSceneTargetOutline.get() : mEdgeDetect.get();
-  if (outline != nullptr && mScene->getCamera() != nullptr) {
-    const CameraUniform camera = mScene->getCamera()->getCameraUniform();
-    outline->setThreshold(mSettings->edgeThreshold);
-    outline->setPlanes(camera.near, camera.far);
-    if (mSceneTarget) {
-      outline->render(frame, *mSceneTarget->getColour());
-    } else {
-      outline->render(frame);
-    }
+  std::optional<OutlineSettings> outline;
+  if (ICamera* camera = mScene->getCamera()) {
+    const CameraUniform uniform = camera->getCameraUniform();
+    outline = OutlineSettings{
+        .threshold = mSettings->edgeThreshold, .nearPlane = uniform.near, .farPlane = uniform.far};
   }
-  if (mSceneTarget) {
-    mSceneTarget->presentInto(frame);
-  }
+  mTargets->renderPostPass(frame, outline);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The game's one layer: builds the world (depth buffer, physics, terrain and
-// the game objects), steps the physics at the fixed rate, forwards input to
-// the scene and records the main pass.
+// The game's one layer: builds the world (physics, terrain and the game
+// objects), steps the physics at the fixed rate, forwards input to the scene
+// and records the main pass into the frame's targets.
 
 #include <memory>
 
@@ -11,18 +11,16 @@
 #include "game/Ghost.hpp"
 
 namespace ovra {
+class FrameTargets;
 class Scene;
-class SceneTarget;
 class Terrain;
 class Physics;
 class TerrainPhysics;
 namespace rhi {
-class Image;
 class VulkanContext;
 } // namespace rhi
 } // namespace ovra
 class Checkpoints;
-class EdgeDetect;
 class GameSound;
 class GamepadDrive;
 class Exhaust;
@@ -37,7 +35,7 @@ public:
   /// Toggles the chase camera (kept in the settings).
   static constexpr SDL_Scancode kChaseCameraKey = SDL_SCANCODE_C;
 
-  GameLayer();
+  explicit GameLayer(std::shared_ptr<ovra::FrameTargets> targets);
   ~GameLayer() override;
 
   void onEvent(const SDL_Event& event) override;
@@ -47,7 +45,6 @@ public:
   void update(float dt) override;
   void render(const ovra::rhi::Frame& frame) override;
   void renderPostPass(const ovra::rhi::Frame& frame) override;
-  void onSwapchainRecreated(vk::Extent2D extent) override;
   void renderOverlay() override;
 
   /// R: the race from the start in any state. The car falls at the spawn
@@ -63,10 +60,8 @@ public:
   const std::shared_ptr<ovra::Physics>& getPhysics() const { return mPhysics; }
 
 private:
-  void createDepthBuffer(vk::Extent2D extent);
   /// Follows the player's quality choice: the shadow tiles, and the
-  /// reduced-resolution target of the 3D passes (also when the window's size
-  /// changes under it).
+  /// resolution scale of the 3D passes.
   void applyQuality();
   void onRaceFinished(const RaceFinish& finish);
   /// The best run's ghost at the clock's time, when it is to be shown.
@@ -75,18 +70,14 @@ private:
   ovra::Scene* mScene = nullptr;
   ovra::Settings* mSettings = nullptr;
   std::shared_ptr<ovra::rhi::VulkanContext> mContext;
-  std::shared_ptr<ovra::rhi::Image> mDepthBuffer;
+  std::shared_ptr<ovra::FrameTargets> mTargets;
   std::unique_ptr<ovra::Terrain> mTerrain;
-  std::unique_ptr<EdgeDetect> mEdgeDetect;
   std::shared_ptr<ovra::Physics> mPhysics;
   std::shared_ptr<ovra::TerrainPhysics> mTerrainPhysics;
   std::unique_ptr<GamepadDrive> mGamepads;
   std::unique_ptr<GameSound> mSound;
   ovra::Quality mQuality = ovra::Quality::Full;
   ovra::RenderQuality mRenderQuality = ovra::renderQuality(ovra::Quality::Full);
-  /// Only below the window's resolution: the target and its outline pass.
-  std::unique_ptr<ovra::SceneTarget> mSceneTarget;
-  std::unique_ptr<EdgeDetect> mSceneTargetOutline;
 
   // The game objects live in the scene's object list.
   Vehicle* mVehicle = nullptr;

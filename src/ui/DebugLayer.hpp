@@ -2,7 +2,8 @@
 // The developer layer: an options window (tessellation, camera, sun, outline
 // threshold), a switch between the orbit camera and a free-flying one, and a
 // debug renderer that replaces the game's frame with diagnostic views of
-// every object and the terrain.
+// every object and the terrain, drawn into the frame's targets at the
+// window's resolution.
 
 #include <array>
 #include <cstdint>
@@ -22,10 +23,10 @@ class EdgeDetect;
 
 namespace ovra {
 
+class FrameTargets;
 class Scene;
 struct Settings;
 namespace rhi {
-class Image;
 class Pipeline;
 class VulkanContext;
 } // namespace rhi
@@ -68,7 +69,7 @@ public:
   static constexpr float kMaxEdgeThreshold = 0.0005f;
   static constexpr size_t kObjectColorCount = 16;
 
-  DebugLayer();
+  explicit DebugLayer(std::shared_ptr<FrameTargets> targets);
   ~DebugLayer() override;
 
   void onEvent(const SDL_Event& event) override;
@@ -88,7 +89,6 @@ public:
   void toggleCamera();
 
 private:
-  void createDepthImage(vk::Extent2D extent);
   void createDebugPipeline();
   void createWireframePipeline();
   std::shared_ptr<rhi::Pipeline> buildPipeline(const char* name, bool wireframe) const;
@@ -96,7 +96,7 @@ private:
   void drawPlayerSettings();
   void drawDebugRenderWindow();
 
-  std::shared_ptr<rhi::Image> mDepthImage;
+  std::shared_ptr<FrameTargets> mTargets;
   std::shared_ptr<rhi::Pipeline> mDebugPipeline;
   std::shared_ptr<rhi::Pipeline> mWireframePipeline;
   std::mt19937 mRandomEngine;
