@@ -5,14 +5,7 @@
 #include "include/camera.glsl"
 #include "include/lights.glsl"
 #include "include/display.glsl"
-
-layout(push_constant) uniform Push {
-    mat4 model;
-    vec4 colour;
-    vec4 lighting;
-    int unlit;
-    int textured;
-} push;
+#include "include/lit_push.glsl"
 
 layout(location = 0) in vec3 inWorldPosition;
 layout(location = 1) in vec3 inNormal;

@@ -2,14 +2,7 @@
 // Exhaust puffs: one cube per instance, placed by the instance matrix.
 
 #include "include/camera.glsl"
-
-layout(push_constant) uniform Push {
-    mat4 model;
-    vec4 colour;
-    vec4 lighting;
-    int unlit;
-    int textured;
-} push;
+#include "include/lit_push.glsl"
 
 layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec3 inNormal;

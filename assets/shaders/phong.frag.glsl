@@ -14,14 +14,7 @@
 
 layout(set = 1, binding = 0) uniform sampler2D baseColour;
 
-layout(push_constant) uniform Push {
-    mat4 model;
-    vec4 colour;
-    vec4 lighting;
-    int unlit;
-    int textured;
-    vec4 viewFade; // focus point and clear radius (include/view_fade.glsl); radius 0: off
-} push;
+#include "include/lit_push.glsl"
 
 layout(location = 0) in vec3 inWorldPosition;
 layout(location = 1) in vec3 inNormal;

@@ -5,14 +5,7 @@
 
 #include "include/camera.glsl"
 #include "include/lit_surface.glsl"
-
-layout(push_constant) uniform Phong {
-    mat4 model;
-    vec4 colour;
-    vec4 lighting;
-    int mode;
-    int textured;
-} push;
+#include "include/lit_push.glsl"
 
 layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec3 inNormal;

@@ -37,6 +37,7 @@ Application::Application(ApplicationDescription description) {
   mWindow = std::make_shared<wsi::SDLWindow>(
       wsi::WindowDescription{.width = description.width, .height = description.height, .title = description.title});
   mVulkanContext = rhi::VulkanContext::create({mWindow, description.configureDeviceExtensions});
+  mFrameTargets = std::make_shared<FrameTargets>(mVulkanContext);
   auto pass = ImGuiPass::create({mWindow.get(), mVulkanContext.get()});
   if (!pass) {
     fatal("Failed to initialize ImGui: {}", errorText(pass.error()));
@@ -50,11 +51,12 @@ Application::~Application() {
   mVulkanContext.reset();
   mImGuiPass.reset();
   mLayers.clear();
+  mFrameTargets.reset();
   mScene.reset();
 }
 
 void Application::run() {
-  registerLayer<DebugLayer>(*mScene, mSettings, mVulkanContext);
+  registerLayer<DebugLayer>(*mScene, mSettings, mVulkanContext, mFrameTargets);
   mDebugLayer = nullptr;
   for (const auto& layer : mLayers) {
     if (auto* debug = dynamic_cast<DebugLayer*>(layer.get())) {
@@ -141,6 +143,7 @@ void Application::frame(float rawDt) {
   if (mVulkanContext->getSwapchainRevision() != mSwapchainRevision) {
     mSwapchainRevision = mVulkanContext->getSwapchainRevision();
     const vk::Extent2D extent = mVulkanContext->getSwapchain()->getExtent();
+    mFrameTargets->resize(extent);
     for (const auto& layer : mLayers) {
       layer->onSwapchainRecreated(extent);
     }

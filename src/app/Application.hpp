@@ -4,6 +4,7 @@
 // the frame in its fixed order (see recordFrame) and presents.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/ApplicationDescription.hpp"
@@ -13,6 +14,7 @@
 #include "base/FixedStep.hpp"
 #include "base/Log.hpp"
 #include "rhi/VulkanContext.hpp"
+#include "scene/FrameTargets.hpp"
 #include "scene/Scene.hpp"
 #include "wsi/SDLWindow.hpp"
 
@@ -30,6 +32,9 @@ public:
   void setScene(std::unique_ptr<Scene> scene) { mScene = std::move(scene); }
   Scene* getScene() const { return mScene.get(); }
   const std::shared_ptr<rhi::VulkanContext>& getVulkanContext() const { return mVulkanContext; }
+  /// What every layer's main pass draws into; resized with the swapchain
+  /// before the layers hear of it.
+  const std::shared_ptr<FrameTargets>& getFrameTargets() const { return mFrameTargets; }
   /// What the layers share: tuned in the options window, kept in "imgui.ini".
   SettingsStore& getSettings() { return mSettings; }
 
@@ -61,6 +66,7 @@ private:
   std::vector<std::unique_ptr<ILayer>> mLayers;
   std::unique_ptr<ImGuiPass> mImGuiPass;
   std::shared_ptr<rhi::VulkanContext> mVulkanContext;
+  std::shared_ptr<FrameTargets> mFrameTargets;
   std::shared_ptr<wsi::SDLWindow> mWindow;
   FixedStepAccumulator mAccumulator;
   uint64_t mSwapchainRevision = 0; ///< the context's rebuild count the layers have followed

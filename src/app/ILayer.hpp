@@ -15,7 +15,8 @@ public:
   virtual void onEvent(const SDL_Event& event) = 0;
   virtual void fixedUpdate(float /*dt*/) {}
   virtual void update(float /*dt*/) {}
-  /// Records the layer's main pass into the swapchain image.
+  /// Records the layer's main pass, begun and ended through the frame's
+  /// targets (FrameTargets).
   virtual void render(const rhi::Frame& frame) = 0;
   /// Records what is drawn over the finished main pass (the outlines).
   virtual void renderPostPass(const rhi::Frame& /*frame*/) {}

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     application->getScene()->setCamera(std::make_unique<ovra::OrbitCamera>(
         kCameraAspect, kCameraFov, kCameraNear, kCameraFar, kCameraDistance, kCameraYaw, kCameraPitch));
     application->registerLayer<tarvik::GameLayer>(application->getVulkanContext(), *application->getScene(),
-                                                  application->getSettings());
+                                                  application->getSettings(), application->getFrameTargets());
     application->run();
     application.reset();
   } catch (const std::exception& error) {

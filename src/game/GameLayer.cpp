@@ -17,11 +17,9 @@
 #include "game/race/Records.hpp"
 #include "game/race/Replay.hpp"
 #include "game/sound/GameSound.hpp"
-#include "rhi/Image.hpp"
-#include "scene/EdgeDetect.hpp"
+#include "scene/FrameTargets.hpp"
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
-#include "scene/SceneTarget.hpp"
 #include "scene/ShadowMap.hpp"
 #include "scene/Terrain.hpp"
 #include "scene/MeshPipeline.hpp"
@@ -31,15 +29,12 @@ using namespace ovra;
 namespace tarvik {
 
 namespace {
-constexpr glm::vec3 kOutlineColour{0.0f, 0.0f, 0.0f};
 constexpr vk::ClearColorValue kSkyColour{std::array{0.1f, 0.15f, 0.2f, 1.0f}};
 } // namespace
 
 GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, SettingsStore& settings,
-                     const CourseFiles& course)
-    : mContext(std::move(context)), mScene(&scene), mSettings(settings) {
-  createDepthBuffer(mContext->getSwapchain()->getExtent());
-  mEdgeDetect = std::make_unique<EdgeDetect>(mContext, mDepthBuffer, kOutlineColour, false);
+                     std::shared_ptr<FrameTargets> targets, const CourseFiles& course)
+    : mContext(std::move(context)), mScene(&scene), mSettings(settings), mTargets(std::move(targets)) {
   // The orbit camera may be parked while the free camera flies; it is the
   // same object throughout.
   mOrbit = dynamic_cast<OrbitCamera*>(scene.getCamera());
@@ -63,10 +58,7 @@ GameLayer::~GameLayer() {
     mOrbit->mGroundHeightProvider = nullptr;
   }
   mWorld.reset();
-  mSceneTargetOutline.reset();
-  mSceneTarget.reset();
-  mEdgeDetect.reset();
-  mDepthBuffer.reset();
+  mTargets.reset();
   mContext.reset();
 }
 
@@ -109,27 +101,6 @@ void GameLayer::attachCamera() {
     }
     return height;
   };
-}
-
-void GameLayer::createDepthBuffer(vk::Extent2D extent) {
-  auto depth = rhi::Image::create({.width = extent.width,
-                                   .height = extent.height,
-                                   .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
-                                            vk::ImageUsageFlagBits::eSampled,
-                                   .format = kSceneDepthFormat,
-                                   .mipmaps = false,
-                                   .name = "GameLayer-DepthBuffer",
-                                   .device = mContext->getDevice()});
-  if (!depth) {
-    fatal("{}", errorText(depth.error()));
-  }
-  mDepthBuffer = std::move(*depth);
-}
-
-void GameLayer::onSwapchainRecreated(vk::Extent2D extent) {
-  createDepthBuffer(extent);
-  mEdgeDetect->setDepthImage(mDepthBuffer);
-  applyQuality();
 }
 
 void GameLayer::onEvent(const SDL_Event& event) {
@@ -251,79 +222,19 @@ void GameLayer::applySettings(const Settings& settings) {
     spdlog::info("Quality: {}", qualityName(settings.quality));
   }
   mRenderQuality = renderQuality(settings.quality);
-  applyQuality();
-  mWorld->getTerrain().setTessellationFactor(settings.tessellationFactor * mRenderQuality.tessellationScale);
-  mEdgeDetect->setThreshold(settings.edgeThreshold);
-  if (mSceneTargetOutline) {
-    mSceneTargetOutline->setThreshold(settings.edgeThreshold);
+  if (ShadowMap* shadowMap = mScene->getShadowMap()) {
+    shadowMap->setTileSize(mRenderQuality.shadowTileSize);
+    shadowMap->setCascadeCount(mRenderQuality.shadowCascades);
   }
+  mTargets->setResolutionScale(mRenderQuality.resolutionScale);
+  mWorld->getTerrain().setTessellationFactor(settings.tessellationFactor * mRenderQuality.tessellationScale);
   if (mOrbit != nullptr) {
     mOrbit->setChase(settings.chaseCamera);
   }
 }
 
-void GameLayer::applyQuality() {
-  if (ShadowMap* shadowMap = mScene->getShadowMap()) {
-    shadowMap->setTileSize(mRenderQuality.shadowTileSize);
-    shadowMap->setCascadeCount(mRenderQuality.shadowCascades);
-  }
-  if (mRenderQuality.resolutionScale >= 1.0f) {
-    mSceneTargetOutline.reset();
-    mSceneTarget.reset();
-    return;
-  }
-  const vk::Extent2D extent = scaledExtent(mContext->getSwapchain()->getExtent(), mRenderQuality.resolutionScale);
-  if (!mSceneTarget || mSceneTarget->getExtent() != extent) {
-    mSceneTargetOutline.reset();
-    mSceneTarget = std::make_unique<SceneTarget>(mContext, extent);
-    mSceneTargetOutline = std::make_unique<EdgeDetect>(mContext, mSceneTarget->getDepth(), kOutlineColour, false);
-    mSceneTargetOutline->setThreshold(mApplied.edgeThreshold);
-  }
-}
-
 void GameLayer::render(const rhi::Frame& frame) {
-  rhi::Swapchain* swapchain = mContext->getSwapchain();
-  const vk::CommandBuffer cmd = frame.commandBuffer;
-  // The window's image and depth buffer, or the smaller target of the Fast quality.
-  vk::Extent2D extent = swapchain->getExtent();
-  vk::ImageView colourView = swapchain->getImageView(frame.imageIndex);
-  rhi::Image* depthBuffer = mDepthBuffer.get();
-  vk::ImageMemoryBarrier2 colourBarrier;
-  if (mSceneTarget) {
-    extent = mSceneTarget->getExtent();
-    colourView = mSceneTarget->getColour()->getImageView();
-    depthBuffer = mSceneTarget->getDepth().get();
-    colourBarrier = mSceneTarget->getColour()->transition(rhi::kColorAttachmentState);
-  } else {
-    colourBarrier = swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState);
-  }
-
-  const vk::ImageMemoryBarrier2 barriers[2] = {
-      colourBarrier,
-      depthBuffer->transition(rhi::kDepthAttachmentState),
-  };
-  cmd.pipelineBarrier2({.imageMemoryBarrierCount = 2, .pImageMemoryBarriers = barriers});
-
-  const vk::Rect2D area{{0, 0}, extent};
-  cmd.setScissor(0, 1, &area);
-  const vk::Viewport viewport{0.0f, 0.0f, float(extent.width), float(extent.height), 0.0f, 1.0f};
-  cmd.setViewport(0, 1, &viewport);
-
-  const vk::RenderingAttachmentInfo colour{.imageView = colourView,
-                                           .imageLayout = vk::ImageLayout::eColorAttachmentOptimal,
-                                           .loadOp = vk::AttachmentLoadOp::eClear,
-                                           .storeOp = vk::AttachmentStoreOp::eStore,
-                                           .clearValue = {.color = kSkyColour}};
-  const vk::RenderingAttachmentInfo depth{.imageView = depthBuffer->getImageView(),
-                                          .imageLayout = vk::ImageLayout::eDepthAttachmentOptimal,
-                                          .loadOp = vk::AttachmentLoadOp::eClear,
-                                          .storeOp = vk::AttachmentStoreOp::eStore,
-                                          .clearValue = {.depthStencil = {1.0f, 0}}};
-  cmd.beginRendering({.renderArea = area,
-                      .layerCount = 1,
-                      .colorAttachmentCount = 1,
-                      .pColorAttachments = &colour,
-                      .pDepthAttachment = &depth});
+  mTargets->beginMainPass(frame, kSkyColour);
   // Solid objects first: the ground behind them then fails the depth test
   // before its shading, the dearest of the frame. The picture is the same.
   for (const auto& object : mScene->getObjects()) {
@@ -349,23 +260,17 @@ void GameLayer::render(const rhi::Frame& frame) {
   if (ghost != nullptr) {
     mWorld->getGhostCar().render(frame, *ghost);
   }
-  cmd.endRendering();
+  mTargets->endMainPass(frame);
 }
 
 void GameLayer::renderPostPass(const rhi::Frame& frame) {
-  EdgeDetect* outline = mSceneTarget ? mSceneTargetOutline.get() : mEdgeDetect.get();
-  if (outline != nullptr && mScene->getCamera() != nullptr) {
-    const CameraUniform camera = mScene->getCamera()->getCameraUniform();
-    outline->setPlanes(camera.near, camera.far);
-    if (mSceneTarget) {
-      outline->render(frame, *mSceneTarget->getColour());
-    } else {
-      outline->render(frame);
-    }
+  std::optional<OutlineSettings> outline;
+  if (ICamera* camera = mScene->getCamera()) {
+    const CameraUniform uniform = camera->getCameraUniform();
+    outline = OutlineSettings{
+        .threshold = mApplied.edgeThreshold, .nearPlane = uniform.near, .farPlane = uniform.far};
   }
-  if (mSceneTarget) {
-    mSceneTarget->presentInto(frame);
-  }
+  mTargets->renderPostPass(frame, outline);
 }
 
 } // namespace tarvik

@@ -2,7 +2,8 @@
 // The game's one layer: holds the course's world (built and rebuilt as a
 // unit), steps its race simulation at the fixed rate with the player's drive
 // input, turns keys and pads into that input and into restarts and
-// recoveries, follows the settings it is told of, and records the main pass.
+// recoveries, follows the settings it is told of, and records the main pass
+// into the frame's targets.
 
 #include <memory>
 
@@ -14,16 +15,13 @@
 #include "scene/RenderQuality.hpp"
 
 namespace ovra {
+class FrameTargets;
 class OrbitCamera;
 class Scene;
-class SceneTarget;
 namespace rhi {
-class Image;
 class VulkanContext;
 } // namespace rhi
 } // namespace ovra
-
-class EdgeDetect;
 
 namespace tarvik {
 
@@ -37,10 +35,10 @@ public:
   /// Toggles the chase camera (kept in the settings).
   static constexpr SDL_Scancode kChaseCameraKey = SDL_SCANCODE_C;
 
-  /// Builds the first course's world into `scene`. The scene and the
-  /// settings must outlive the layer.
+  /// Builds the first course's world into `scene`, to be drawn into
+  /// `targets`. The scene and the settings must outlive the layer.
   GameLayer(std::shared_ptr<ovra::rhi::VulkanContext> context, ovra::Scene& scene, ovra::SettingsStore& settings,
-            const CourseFiles& course = {});
+            std::shared_ptr<ovra::FrameTargets> targets, const CourseFiles& course = {});
   ~GameLayer() override;
 
   void onEvent(const SDL_Event& event) override;
@@ -51,7 +49,6 @@ public:
   void update(float dt) override;
   void render(const ovra::rhi::Frame& frame) override;
   void renderPostPass(const ovra::rhi::Frame& frame) override;
-  void onSwapchainRecreated(vk::Extent2D extent) override;
   void renderOverlay() override;
 
   /// R: the race from the start in any state. The car falls at the spawn
@@ -69,10 +66,6 @@ public:
   CourseWorld& getWorld() const { return *mWorld; }
 
 private:
-  void createDepthBuffer(vk::Extent2D extent);
-  /// The shadow tiles and the reduced-resolution target of the 3D passes for
-  /// the quality chosen (also when the window's size changes under it).
-  void applyQuality();
   void applySettings(const ovra::Settings& settings);
   void attachCamera();
   void onRaceFinished(const RaceFinish& finish);
@@ -88,14 +81,10 @@ private:
   bool mSettingsChanged = false;
   ovra::Settings mApplied;
   ovra::OrbitCamera* mOrbit = nullptr;
-  std::shared_ptr<ovra::rhi::Image> mDepthBuffer;
-  std::unique_ptr<EdgeDetect> mEdgeDetect;
+  std::shared_ptr<ovra::FrameTargets> mTargets;
   std::unique_ptr<GamepadDrive> mGamepads;
   std::unique_ptr<GameSound> mSound;
   ovra::RenderQuality mRenderQuality = ovra::renderQuality(ovra::Quality::Full);
-  /// Only below the window's resolution: the target and its outline pass.
-  std::unique_ptr<ovra::SceneTarget> mSceneTarget;
-  std::unique_ptr<EdgeDetect> mSceneTargetOutline;
 
   std::unique_ptr<CourseWorld> mWorld;
   DriveKeys mKeys;

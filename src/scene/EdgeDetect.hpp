@@ -47,6 +47,7 @@ public:
   /// Reads another depth image from now on (the main pass's, rebuilt at a new
   /// size). The queue must be idle.
   void setDepthImage(std::shared_ptr<ovra::rhi::Image> depthImage);
+  const std::shared_ptr<ovra::rhi::Image>& getDepthImage() const { return mDepthImage; }
   EdgeDetectPush pushBlock() const { return {mEdgeColor, mThreshold, mMode, mNearPlane, mFarPlane}; }
 
   /// Records the pass: outside any rendering scope, after the main pass. The

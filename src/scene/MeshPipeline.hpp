@@ -25,7 +25,8 @@ class VulkanContext;
 inline constexpr vk::Format kSceneDepthFormat = vk::Format::eD32Sfloat;
 
 /// The block of the phong-lit pipelines (the car, the trees and the exhaust
-/// puffs), read by both stages.
+/// puffs), read by both stages; the shaders declare it once, in
+/// assets/shaders/include/lit_push.glsl, with the same member names.
 struct PhongPushConstants {
   glm::mat4 model{1.0f};
   glm::vec4 colour{1.0f};

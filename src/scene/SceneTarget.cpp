@@ -6,7 +6,7 @@
 #include "base/Log.hpp"
 #include "rhi/Image.hpp"
 #include "rhi/VulkanContext.hpp"
-#include "scene/MeshPipeline.hpp"
+#include "scene/DepthImage.hpp"
 
 namespace ovra {
 
@@ -15,21 +15,6 @@ constexpr rhi::ImageState kBlitSourceState{vk::ImageLayout::eTransferSrcOptimal,
                                            vk::PipelineStageFlagBits2::eBlit};
 constexpr rhi::ImageState kBlitTargetState{vk::ImageLayout::eTransferDstOptimal, vk::AccessFlagBits2::eTransferWrite,
                                            vk::PipelineStageFlagBits2::eBlit};
-
-std::shared_ptr<rhi::Image> createImage(const rhi::VulkanContext& context, vk::Extent2D extent, vk::Format format,
-                                        vk::ImageUsageFlags usage, const char* name) {
-  auto image = rhi::Image::create({.width = extent.width,
-                                   .height = extent.height,
-                                   .usage = usage,
-                                   .format = format,
-                                   .mipmaps = false,
-                                   .name = name,
-                                   .device = context.getDevice()});
-  if (!image) {
-    fatal("{}", errorText(image.error()));
-  }
-  return std::move(*image);
-}
 } // namespace
 
 vk::Extent2D scaledExtent(vk::Extent2D window, float scale) {
@@ -41,11 +26,14 @@ vk::Extent2D scaledExtent(vk::Extent2D window, float scale) {
 
 SceneTarget::SceneTarget(std::shared_ptr<rhi::VulkanContext> context, vk::Extent2D extent)
     : mContext(std::move(context)), mExtent(extent) {
-  mColour = createImage(*mContext, extent, mContext->getColorFormat(), vk::ImageUsageFlagBits::eColorAttachment,
-                        "SceneTarget-Colour");
-  mDepth = createImage(*mContext, extent, kSceneDepthFormat,
-                       vk::ImageUsageFlagBits::eDepthStencilAttachment | vk::ImageUsageFlagBits::eSampled,
-                       "SceneTarget-Depth");
+  mColour = orFatal(rhi::Image::create({.width = extent.width,
+                                       .height = extent.height,
+                                       .usage = vk::ImageUsageFlagBits::eColorAttachment,
+                                       .format = mContext->getColorFormat(),
+                                       .mipmaps = false,
+                                       .name = "SceneTarget-Colour",
+                                       .device = mContext->getDevice()}));
+  mDepth = orFatal(createDepthImage(mContext->getDevice(), extent, "SceneTarget-Depth"));
 }
 
 SceneTarget::~SceneTarget() {

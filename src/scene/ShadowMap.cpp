@@ -16,6 +16,7 @@
 #include "rhi/PipelineBuilder.hpp"
 #include "rhi/Sampler.hpp"
 #include "rhi/VulkanContext.hpp"
+#include "scene/DepthImage.hpp"
 #include "scene/MeshPipeline.hpp"
 #include "scene/Scene.hpp"
 #include "scene/Terrain.hpp"
@@ -243,19 +244,7 @@ vk::Sampler ShadowMap::getSampler() const { return mSampler->getHandle(); }
 
 void ShadowMap::createShadowResources() {
   const auto device = mVulkanContext->getDevice();
-  auto image = rhi::Image::create({.width = kExtent.width,
-                                   .height = kExtent.height,
-                                   .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
-                                            vk::ImageUsageFlagBits::eSampled,
-                                   .format = kSceneDepthFormat,
-                                   .mipmaps = false,
-                                   .samples = vk::SampleCountFlagBits::e1,
-                                   .name = "ShadowMap-DepthImage",
-                                   .device = device});
-  if (!image) {
-    fatal("{}", errorText(image.error()));
-  }
-  mDepthImage = std::move(*image);
+  mDepthImage = orFatal(createDepthImage(device, kExtent, "ShadowMap-DepthImage"));
 
   // Outside the map counts as lit: the white border compares as far away.
   auto sampler = rhi::Sampler::create({.filter = vk::Filter::eLinear,

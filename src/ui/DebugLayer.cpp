@@ -11,9 +11,9 @@
 #include "base/Settings.hpp"
 #include "base/Log.hpp"
 #include "scene/EdgeDetect.hpp"
-#include "rhi/Image.hpp"
 #include "rhi/Pipeline.hpp"
 #include "rhi/PipelineBuilder.hpp"
+#include "scene/FrameTargets.hpp"
 #include "scene/FreeCamera.hpp"
 #include "scene/Geometry.hpp"
 #include "scene/OrbitCamera.hpp"
@@ -88,8 +88,9 @@ FreeCameraPose freeCameraPoseFrom(const CameraUniform& uniform) {
   return {yaw, pitch, fov, glm::vec3(uniform.position)};
 }
 
-DebugLayer::DebugLayer(Scene& scene, SettingsStore& settings, std::shared_ptr<rhi::VulkanContext> context)
-    : mScene(&scene), mSettings(&settings), mVulkanContext(std::move(context)) {
+DebugLayer::DebugLayer(Scene& scene, SettingsStore& settings, std::shared_ptr<rhi::VulkanContext> context,
+                       std::shared_ptr<FrameTargets> targets)
+    : mTargets(std::move(targets)), mScene(&scene), mSettings(&settings), mVulkanContext(std::move(context)) {
   createDebugPipeline();
   mSettingsSubscription = settings.subscribe([this](const Settings& now, const Settings& before) {
     if (now.edgeThreshold != before.edgeThreshold && mEdgeDetect) {
@@ -113,28 +114,13 @@ DebugLayer::~DebugLayer() {
   mSavedCamera.reset();
   mWireframePipeline.reset();
   mDebugPipeline.reset();
-  mDepthImage.reset();
-}
-
-void DebugLayer::createDepthImage(vk::Extent2D extent) {
-  auto depth = rhi::Image::create({.width = extent.width,
-                                   .height = extent.height,
-                                   .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
-                                            vk::ImageUsageFlagBits::eSampled,
-                                   .format = kSceneDepthFormat,
-                                   .mipmaps = false,
-                                   .samples = vk::SampleCountFlagBits::e1,
-                                   .name = "BasicPipeline_DepthBuffer",
-                                   .device = mVulkanContext->getDevice()});
-  if (!depth) {
-    fatal("{}", errorText(depth.error()));
-  }
-  mDepthImage = std::move(*depth);
+  mTargets.reset();
 }
 
 void DebugLayer::createDebugPipeline() {
-  createDepthImage(mVulkanContext->getSwapchain()->getExtent());
-  mEdgeDetect = std::make_unique<EdgeDetect>(mVulkanContext, mDepthImage, kEdgeColor, true);
+  // The debug views are drawn at the window's resolution whatever the
+  // quality, so the outline reads the window's depth buffer.
+  mEdgeDetect = std::make_unique<EdgeDetect>(mVulkanContext, mTargets->getWindowDepth(), kEdgeColor, true);
   mEdgeDetect->setThreshold(mSettings->get().edgeThreshold);
 
   mDebugPipeline = buildPipeline("DebugPipeline", false);
@@ -155,9 +141,9 @@ std::shared_ptr<rhi::Pipeline> DebugLayer::buildPipeline(const char* name, bool 
   return builder.build(mVulkanContext->getDevice());
 }
 
-void DebugLayer::onSwapchainRecreated(vk::Extent2D extent) {
-  createDepthImage(extent);
-  mEdgeDetect->setDepthImage(mDepthImage);
+// The application has resized the frame's targets before this.
+void DebugLayer::onSwapchainRecreated(vk::Extent2D /*extent*/) {
+  mEdgeDetect->setDepthImage(mTargets->getWindowDepth());
 }
 
 void DebugLayer::onEvent(const SDL_Event& event) {
@@ -179,36 +165,7 @@ void DebugLayer::render(const rhi::Frame& frame) {
     return;
   }
   const vk::CommandBuffer cmd = frame.commandBuffer;
-  rhi::Swapchain* swapchain = mVulkanContext->getSwapchain();
-  const vk::Extent2D extent = swapchain->getExtent();
-
-  const vk::ImageMemoryBarrier2 barriers[2] = {
-      swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState),
-      mDepthImage->transition(rhi::kDepthAttachmentState),
-  };
-  cmd.pipelineBarrier2({.imageMemoryBarrierCount = 2, .pImageMemoryBarriers = barriers});
-
-  const vk::Rect2D area{{0, 0}, extent};
-  cmd.setScissor(0, 1, &area);
-  const vk::Viewport viewport{0.0f, 0.0f, float(extent.width), float(extent.height), 0.0f, 1.0f};
-  cmd.setViewport(0, 1, &viewport);
-
-  const vk::RenderingAttachmentInfo colour{.imageView = swapchain->getImageView(frame.imageIndex),
-                                           .imageLayout = vk::ImageLayout::eColorAttachmentOptimal,
-                                           .loadOp = vk::AttachmentLoadOp::eClear,
-                                           .storeOp = vk::AttachmentStoreOp::eStore,
-                                           .clearValue = {.color = kBackground}};
-  const vk::RenderingAttachmentInfo depth{.imageView = mDepthImage->getImageView(),
-                                          .imageLayout = vk::ImageLayout::eDepthAttachmentOptimal,
-                                          .loadOp = vk::AttachmentLoadOp::eClear,
-                                          .storeOp = vk::AttachmentStoreOp::eStore,
-                                          .clearValue = {.depthStencil = {1.0f, 0}}};
-  cmd.beginRendering({.renderArea = area,
-                      .layerCount = 1,
-                      .viewMask = 0,
-                      .colorAttachmentCount = 1,
-                      .pColorAttachments = &colour,
-                      .pDepthAttachment = &depth});
+  mTargets->beginMainPass(frame, kBackground, PassSize::Window);
 
   const bool wireframe = mDebugMode == DebugMode::Wireframe;
   const rhi::Pipeline& pipeline = wireframe ? *mWireframePipeline : *mDebugPipeline;
@@ -238,7 +195,7 @@ void DebugLayer::render(const rhi::Frame& frame) {
       object->renderWireframe(frame);
     }
   }
-  cmd.endRendering();
+  mTargets->endMainPass(frame);
 }
 
 void DebugLayer::renderPostPass(const rhi::Frame& frame) {

@@ -2,7 +2,8 @@
 // The developer layer: an options window (tessellation, camera, sun, outline
 // threshold), a switch between the orbit camera and a free-flying one, and a
 // debug renderer that replaces the game's frame with diagnostic views of
-// every object and the terrain.
+// every object and the terrain, drawn into the frame's targets at the
+// window's resolution.
 
 #include <array>
 #include <cstdint>
@@ -23,10 +24,10 @@ class EdgeDetect;
 
 namespace ovra {
 
+class FrameTargets;
 class Scene;
 class SettingsStore;
 namespace rhi {
-class Image;
 class Pipeline;
 class VulkanContext;
 } // namespace rhi
@@ -69,8 +70,10 @@ public:
   static constexpr float kMaxEdgeThreshold = 0.0005f;
   static constexpr size_t kObjectColorCount = 16;
 
-  /// The scene, the settings and the context must outlive the layer.
-  DebugLayer(Scene& scene, SettingsStore& settings, std::shared_ptr<rhi::VulkanContext> context);
+  /// The scene, the settings, the context and the frame's targets must
+  /// outlive the layer.
+  DebugLayer(Scene& scene, SettingsStore& settings, std::shared_ptr<rhi::VulkanContext> context,
+             std::shared_ptr<FrameTargets> targets);
   ~DebugLayer() override;
 
   void onEvent(const SDL_Event& event) override;
@@ -90,7 +93,6 @@ public:
   void toggleCamera();
 
 private:
-  void createDepthImage(vk::Extent2D extent);
   void createDebugPipeline();
   void createWireframePipeline();
   std::shared_ptr<rhi::Pipeline> buildPipeline(const char* name, bool wireframe) const;
@@ -98,7 +100,7 @@ private:
   void drawPlayerSettings(Settings& edited);
   void drawDebugRenderWindow();
 
-  std::shared_ptr<rhi::Image> mDepthImage;
+  std::shared_ptr<FrameTargets> mTargets;
   std::shared_ptr<rhi::Pipeline> mDebugPipeline;
   std::shared_ptr<rhi::Pipeline> mWireframePipeline;
   std::mt19937 mRandomEngine;

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "scene/DepthImage.hpp"
 #include "scene/EdgeDetect.hpp"
 #include "rhi/Image.hpp"
 #include "rhi/Buffer.hpp"
@@ -12,13 +13,7 @@ class EdgeDetectTest : public test::GpuTest {};
 
 TEST_F(EdgeDetectTest, GamePassStartsWithItsDefaultsAndRecordsAFrameCleanly) {
   const vk::Extent2D extent = context().getSwapchain()->getExtent();
-  auto depth = rhi::Image::create({.width = extent.width,
-                                   .height = extent.height,
-                                   .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
-                                            vk::ImageUsageFlagBits::eSampled,
-                                   .format = vk::Format::eD32Sfloat,
-                                   .name = "Test-DepthBuffer",
-                                   .device = device()});
+  auto depth = createDepthImage(device(), extent, "Test-DepthBuffer");
   ASSERT_TRUE(depth.has_value());
   std::shared_ptr<rhi::Image> image = *depth;
 
@@ -75,13 +70,7 @@ TEST_F(EdgeDetectTest, GamePassStartsWithItsDefaultsAndRecordsAFrameCleanly) {
 }
 
 TEST_F(EdgeDetectTest, DebugPassCarriesRedAndModeOne) {
-  auto depth = rhi::Image::create({.width = 8,
-                                   .height = 8,
-                                   .usage = vk::ImageUsageFlagBits::eDepthStencilAttachment |
-                                            vk::ImageUsageFlagBits::eSampled,
-                                   .format = vk::Format::eD32Sfloat,
-                                   .name = "Test-DebugDepth",
-                                   .device = device()});
+  auto depth = createDepthImage(device(), {8, 8}, "Test-DebugDepth");
   ASSERT_TRUE(depth.has_value());
   EdgeDetect pass(sEnvironment->context, *depth, glm::vec3(1.0f, 0.0f, 0.0f), true);
   pass.setThreshold(0.0005f);

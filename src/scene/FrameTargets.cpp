@@ -1,0 +1,122 @@
+#include "scene/FrameTargets.hpp"
+
+#include <array>
+
+#include <glm/vec3.hpp>
+
+#include "base/Log.hpp"
+#include "rhi/Image.hpp"
+#include "rhi/VulkanContext.hpp"
+#include "scene/DepthImage.hpp"
+#include "scene/EdgeDetect.hpp"
+#include "scene/SceneTarget.hpp"
+
+namespace ovra {
+
+namespace {
+constexpr glm::vec3 kOutlineColour{0.0f, 0.0f, 0.0f};
+constexpr float kFarthestDepth = 1.0f;
+} // namespace
+
+FrameTargets::FrameTargets(std::shared_ptr<rhi::VulkanContext> context) : mContext(std::move(context)) {
+  mWindowExtent = mContext->getSwapchain()->getExtent();
+  mWindowDepth = orFatal(createDepthImage(mContext->getDevice(), mWindowExtent, "FrameTargets-Depth"));
+  mOutline = std::make_unique<EdgeDetect>(mContext, mWindowDepth, kOutlineColour, false);
+}
+
+FrameTargets::~FrameTargets() {
+  mOutline.reset();
+  mSceneTarget.reset();
+  mWindowDepth.reset();
+  mContext.reset();
+}
+
+void FrameTargets::resize(vk::Extent2D window) {
+  mWindowExtent = window;
+  mWindowDepth = orFatal(createDepthImage(mContext->getDevice(), mWindowExtent, "FrameTargets-Depth"));
+  mSceneTarget.reset();
+  rebuildSceneTarget();
+}
+
+void FrameTargets::setResolutionScale(float scale) {
+  mScale = scale;
+  rebuildSceneTarget();
+}
+
+// Also points the outline at the depth the scene's pass now writes. Called
+// every frame with an unchanged scale, so it touches nothing then: the
+// outline's descriptor may only be rewritten with the queue idle.
+void FrameTargets::rebuildSceneTarget() {
+  if (mScale >= 1.0f) {
+    mSceneTarget.reset();
+  } else if (const vk::Extent2D extent = scaledExtent(mWindowExtent, mScale);
+             !mSceneTarget || mSceneTarget->getExtent() != extent) {
+    mSceneTarget = std::make_unique<SceneTarget>(mContext, extent);
+  }
+  if (mOutline->getDepthImage() != getSceneDepth()) {
+    mOutline->setDepthImage(getSceneDepth());
+  }
+}
+
+vk::Extent2D FrameTargets::getSceneExtent() const { return mSceneTarget ? mSceneTarget->getExtent() : mWindowExtent; }
+
+const std::shared_ptr<rhi::Image>& FrameTargets::getSceneDepth() const {
+  return mSceneTarget ? mSceneTarget->getDepth() : mWindowDepth;
+}
+
+void FrameTargets::beginMainPass(const rhi::Frame& frame, vk::ClearColorValue clear, PassSize size) {
+  const bool reduced = size == PassSize::Scene && mSceneTarget;
+  const vk::CommandBuffer cmd = frame.commandBuffer;
+  rhi::Swapchain* swapchain = mContext->getSwapchain();
+  const vk::Extent2D extent = reduced ? mSceneTarget->getExtent() : mWindowExtent;
+  rhi::Image& depthImage = reduced ? *mSceneTarget->getDepth() : *mWindowDepth;
+  const vk::ImageView colourView =
+      reduced ? mSceneTarget->getColour()->getImageView() : swapchain->getImageView(frame.imageIndex);
+
+  const std::array barriers{
+      reduced ? mSceneTarget->getColour()->transition(rhi::kColorAttachmentState)
+              : swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState),
+      depthImage.transition(rhi::kDepthAttachmentState),
+  };
+  cmd.pipelineBarrier2({.imageMemoryBarrierCount = uint32_t(barriers.size()), .pImageMemoryBarriers = barriers.data()});
+
+  const vk::Rect2D area{{0, 0}, extent};
+  cmd.setScissor(0, 1, &area);
+  const vk::Viewport viewport{0.0f, 0.0f, float(extent.width), float(extent.height), 0.0f, 1.0f};
+  cmd.setViewport(0, 1, &viewport);
+
+  const vk::RenderingAttachmentInfo colour{.imageView = colourView,
+                                           .imageLayout = vk::ImageLayout::eColorAttachmentOptimal,
+                                           .loadOp = vk::AttachmentLoadOp::eClear,
+                                           .storeOp = vk::AttachmentStoreOp::eStore,
+                                           .clearValue = {.color = clear}};
+  const vk::RenderingAttachmentInfo depth{.imageView = depthImage.getImageView(),
+                                          .imageLayout = vk::ImageLayout::eDepthAttachmentOptimal,
+                                          .loadOp = vk::AttachmentLoadOp::eClear,
+                                          .storeOp = vk::AttachmentStoreOp::eStore,
+                                          .clearValue = {.depthStencil = {kFarthestDepth, 0}}};
+  cmd.beginRendering({.renderArea = area,
+                      .layerCount = 1,
+                      .colorAttachmentCount = 1,
+                      .pColorAttachments = &colour,
+                      .pDepthAttachment = &depth});
+}
+
+void FrameTargets::endMainPass(const rhi::Frame& frame) const { frame.commandBuffer.endRendering(); }
+
+void FrameTargets::renderPostPass(const rhi::Frame& frame, const std::optional<OutlineSettings>& outline) {
+  if (outline) {
+    mOutline->setThreshold(outline->threshold);
+    mOutline->setPlanes(outline->nearPlane, outline->farPlane);
+    if (mSceneTarget) {
+      mOutline->render(frame, *mSceneTarget->getColour());
+    } else {
+      mOutline->render(frame);
+    }
+  }
+  if (mSceneTarget) {
+    mSceneTarget->presentInto(frame);
+  }
+}
+
+} // namespace ovra
