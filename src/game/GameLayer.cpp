@@ -134,6 +134,9 @@ void GameLayer::fixedUpdate(float /*dt*/) {
   // An input that drives starts the clock, a pad's held through a restart
   // too: the car never moves under its own power with the clock stopped.
   const StepEvents events = sim.step(strongerInput(mKeys.input(), mGamepads->input()));
+  if (events.collected && sim.getCollectedCount() == sim.getCheckpointCount()) {
+    spdlog::info("All checkpoints collected!");
+  }
   if (events.finish) {
     onRaceFinished(*events.finish);
   }

@@ -51,7 +51,8 @@ class CourseTest(DisplayTestCase):
 
 
 class OneCheckpointCourseTest(unittest.TestCase):
-    """A prop map whose only checkpoint stands at the spawn point: the car
+    """A prop map whose only checkpoint stands at the spawn point: nothing is
+    collected while the clock waits; after the first key press the car
     collects it as soon as it lands, and the race is over."""
 
     def test_single_checkpoint_at_the_spawn_point_is_collected(self):
@@ -65,6 +66,11 @@ class OneCheckpointCourseTest(unittest.TestCase):
         try:
             with Display() as display, Game(display, workdir=workdir) as game:
                 game.wait_for_window()
+                game.wait_until_drawn()
+                # The car lands within reach meanwhile: no collection without
+                # the clock.
+                self.assertFalse(game.wait_for_log("All checkpoints collected!", timeout=8), game.read_output())
+                game.key("Up")
                 self.assertTrue(game.wait_for_log("All checkpoints collected!", timeout=180), game.read_output())
                 status = game.quit(timeout=180)
         finally:

@@ -123,8 +123,10 @@ class RestartTest(DisplayTestCase):
 
 
 class RecordsTest(unittest.TestCase):
-    """A course of one checkpoint at the spawn point: the car collects it on
-    landing, so the first key press starts and finishes the race at once."""
+    """A course of one checkpoint at the spawn point: the first key press
+    starts the clock, and the car collects the checkpoint as soon as it lands
+    with the clock running, so the race is over at once. Its record is proved
+    by its replay before it is kept."""
 
     def test_a_finish_is_kept_and_reported_at_the_next_start(self):
         column = round((-7.5 + 155) / 310 * 511)
@@ -138,8 +140,8 @@ class RecordsTest(unittest.TestCase):
             with Display() as display:
                 with Game(display, workdir=workdir) as game:
                     game.wait_for_window()
-                    self.assertTrue(game.wait_for_log("All checkpoints collected!", timeout=180), game.read_output())
                     game.key("Up")
+                    self.assertTrue(game.wait_for_log("All checkpoints collected!", timeout=180), game.read_output())
                     self.assertTrue(game.wait_for_log("New best time: ", timeout=120), game.read_output())
                     first = game.quit(timeout=180)
                 kept = records.read_text() if records.exists() else ""
@@ -155,7 +157,7 @@ class RecordsTest(unittest.TestCase):
         self.assertIn("Records file 'records.txt' cannot be read", game.output)
         self.assertIn("kept aside as 'records.txt.bad'", game.output)
         self.assertEqual(aside, b"\x00garbage\n")
-        self.assertTrue(kept.startswith("TarvikDashRecords 1\n"), kept[:200])
+        self.assertTrue(kept.startswith("TarvikDashRecords 2\n"), kept[:200])
         finished = [line for line in game.output.splitlines() if "Finished in " in line]
         self.assertEqual(len(finished), 1, game.output)
         shown = finished[0].split("Finished in ")[1].strip()

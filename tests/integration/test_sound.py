@@ -15,8 +15,8 @@ CHIME = 1318.51  # the chime's ringing second note, Hz; the engine has nothing u
 
 def two_checkpoint_props():
     """A prop map whose first checkpoint stands at the spawn point (the car
-    collects it as it lands) and whose second lies far away, so the race
-    does not finish."""
+    collects it as it lands, once the clock runs) and whose second lies far
+    away, so the race does not finish."""
     column = round((-7.5 + 155) / 310 * 511)
     row = round((-70 + 155) / 310 * 511)
     return subprocess.run(
@@ -77,8 +77,10 @@ class SoundTest(unittest.TestCase):
             game.wait_until_drawn()
             self.assertTrue(game.wait_for_log("Audio output: disk driver, 48000 Hz"))
             recording.channels = sound.device_channels(game.read_output())
-            # The car lands on the first checkpoint, perhaps before the first
-            # look at the recording: it is searched from its start.
+            # A key that does not drive starts the clock; the car lands on the
+            # first checkpoint, perhaps before the first look at the
+            # recording: it is searched from its start.
+            game.key("x")
             chime_at = self.wait_for_tone(recording, CHIME)
             self.assertIsNotNone(chime_at, "no chime when the checkpoint was collected")
             chime = recording.samples(int(chime_at * sound.RATE), int((chime_at + 0.1) * sound.RATE))

@@ -6,6 +6,9 @@ removed is refused before any replay.
 
 The record comes from the program itself: `--autopilot-run FILE` lets the
 built-in autopilot drive the course in the simulation and writes its run.
+One such record, made by the regular build, is kept in data/: every build
+(the sanitizer build's too) must replay it to the same time, so a record made
+with one build is proved by another.
 """
 
 import os
@@ -54,6 +57,11 @@ class VerifyTest(unittest.TestCase):
         result = run("--verify", str(self.record))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn(f"Verified: {self.clock}", result.stdout)
+
+    def test_a_record_made_by_the_regular_build_is_verified(self):
+        result = run("--verify", str(Path(__file__).parent / "data" / "autopilot-record.txt"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("Verified: 01:12:70", result.stdout)
 
     def test_an_edited_time_fails_and_says_where(self):
         # A hundredth off the time and the last split: still a possible record,

@@ -28,7 +28,7 @@ struct RaceHudContent {
   std::optional<Finish> finish;
 };
 
-/// What the heads-up shows for a race at monotonic time `now`.
+/// What the heads-up shows for a race at simulated time `now` (nanoseconds).
 RaceHudContent raceHudContent(const Race& race, int64_t now, bool newBest);
 
 /// Draws it into the current Dear ImGui frame.

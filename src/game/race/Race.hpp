@@ -48,11 +48,11 @@ struct RaceFinish {
 struct SplitFlash {
   uint64_t checkpoint = 0; ///< 0-based course index
   double delta = 0.0;      ///< seconds; negative is ahead
-  int64_t shownAt = 0;     ///< monotonic nanoseconds when it appeared
+  int64_t shownAt = 0;     ///< simulated nanoseconds when it appeared
 };
 
 /// One race on a course of a given number of checkpoints. Times come in as
-/// monotonic nanoseconds, so the rules can be run without a clock.
+/// nanoseconds of the race simulation (its steps), never from a clock.
 class Race {
 public:
   /// How long a split stays on screen.

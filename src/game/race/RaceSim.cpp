@@ -8,7 +8,6 @@
 #include <Jolt/Physics/PhysicsSystem.h>
 
 #include "base/FixedStep.hpp"
-#include "base/Log.hpp"
 #include "game/car/VehiclePhysics.hpp"
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
@@ -83,9 +82,6 @@ StepEvents RaceSim::step(const DriveInput& wanted) {
   const uint64_t before = mCollected;
   mCollected = collectNext(mCheckpoints, mCollected, mCar->chassisPosition());
   events.collected = mCollected != before;
-  if (events.collected && mCollected == mCheckpoints.size()) {
-    spdlog::info("All checkpoints collected!");
-  }
   events.finish = mRace.update(getNow(), mCollected);
   return events;
 }
