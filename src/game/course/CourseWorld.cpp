@@ -26,10 +26,9 @@ GameObjectInfo objectInfo(const char* name) {
 } // namespace
 
 CourseWorld::CourseWorld(const CourseFiles& files, std::shared_ptr<rhi::VulkanContext> context, Scene& scene)
-    : mScene(scene), mGround(GroundHeights({0}, 1, 1)) {
+    : mScene(scene) {
   WorldMaps maps = loadWorldMaps(files.heightmap, files.propMap);
   CourseLayout layout = layoutCourse(maps);
-  mGround = layout.ground;
   mSim = std::make_unique<RaceSim>(layout);
 
   // The ground's body is the simulation's; the drawn terrain only draws.
@@ -56,6 +55,8 @@ CourseWorld::CourseWorld(const CourseFiles& files, std::shared_ptr<rhi::VulkanCo
   mTimer = scene.addObject<Timer>(objectInfo("Timer"), *mSim, context);
   mGhostCar = std::make_unique<GhostCar>(context, scene.getDescriptor(), *mVehicle);
 }
+
+const GroundHeights& CourseWorld::getGround() const { return mSim->getCourse().ground; }
 
 CourseWorld::~CourseWorld() {
   mGhostCar.reset();

@@ -56,11 +56,10 @@ public:
   Timer& getTimer() const { return *mTimer; }
   GhostCar& getGhostCar() const { return *mGhostCar; }
   /// The ground's heights, for whoever must stay above it (the camera).
-  const GroundHeights& getGround() const { return mGround; }
+  const GroundHeights& getGround() const;
 
 private:
   ovra::Scene& mScene;
-  GroundHeights mGround;
   std::unique_ptr<RaceSim> mSim;
   std::unique_ptr<ovra::Terrain> mTerrain;
   // The drawn objects live in the scene's object list.

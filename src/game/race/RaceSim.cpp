@@ -25,7 +25,7 @@ int64_t stepNanoseconds(uint64_t steps) {
 }
 
 RaceSim::RaceSim(const CourseLayout& course)
-    : mCourse(course), mCheckpoints(course.checkpoints), mSpawn(course.spawn), mRace(course.checkpoints.size()) {
+    : mCourse(course), mRace(course.checkpoints.size()) {
   buildWorld();
 }
 
@@ -42,7 +42,7 @@ void RaceSim::buildWorld() {
   }
   mTrunks = createTrunkBodies(*mPhysics, mCourse.trees);
   mPhysics->getPhysicsSystem().OptimizeBroadPhase();
-  mCar = std::make_unique<VehiclePhysics>(mPhysics.get(), mSpawn);
+  mCar = std::make_unique<VehiclePhysics>(mPhysics.get(), mCourse.spawn);
 }
 
 void RaceSim::destroyWorld() {
@@ -80,7 +80,7 @@ StepEvents RaceSim::step(const DriveInput& wanted) {
     return events;
   }
   const uint64_t before = mCollected;
-  mCollected = collectNext(mCheckpoints, mCollected, mCar->chassisPosition());
+  mCollected = collectNext(mCourse.checkpoints, mCollected, mCar->chassisPosition());
   events.collected = mCollected != before;
   events.finish = mRace.update(getNow(), mCollected);
   return events;
@@ -108,7 +108,7 @@ void RaceSim::recover() {
   glm::vec3 position;
   glm::quat rotation(1.0f, 0.0f, 0.0f, 0.0f);
   mCar->readChassisTransform(position, rotation);
-  const CarPlacement placement = recoveryPlacement(mCheckpoints, mCollected, mSpawn, rotation);
+  const CarPlacement placement = recoveryPlacement(mCourse.checkpoints, mCollected, mCourse.spawn, rotation);
   mCar->place(placement.position, placement.rotation);
   if (!mRace.isFinished()) {
     mRecovered = true;

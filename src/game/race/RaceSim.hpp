@@ -70,8 +70,8 @@ public:
 
   Race& getRace() { return mRace; }
   const Race& getRace() const { return mRace; }
-  const std::vector<Checkpoint>& getCheckpoints() const { return mCheckpoints; }
-  uint64_t getCheckpointCount() const { return mCheckpoints.size(); }
+  const std::vector<Checkpoint>& getCheckpoints() const { return mCourse.checkpoints; }
+  uint64_t getCheckpointCount() const { return mCourse.checkpoints.size(); }
   uint64_t getCollectedCount() const { return mCollected; }
   /// Steps run since the course's start (the build or the last restart).
   uint64_t getStepCount() const { return mSteps; }
@@ -94,8 +94,6 @@ private:
   void destroyWorld();
 
   CourseLayout mCourse;
-  std::vector<Checkpoint> mCheckpoints;
-  glm::vec3 mSpawn{0.0f};
   std::unique_ptr<ovra::Physics> mPhysics;
   std::unique_ptr<ovra::TerrainPhysics> mGround;
   std::vector<JPH::BodyID> mTrunks;
