@@ -67,12 +67,19 @@ void Application::run() {
   mRunning = true;
   int64_t previous = nowNanoseconds();
   while (mRunning) {
-    const int64_t now = nowNanoseconds();
-    const float dt = static_cast<float>(now - previous) / 1.0e9f;
     SDL_Event event;
+    // Minimised, nothing is drawn and nothing moves on: sleep until an event
+    // comes instead of spinning a core, and leave the time asleep out of the
+    // next frame.
+    if (mPaused && SDL_WaitEvent(&event)) {
+      handleEvent(event);
+      previous = nowNanoseconds();
+    }
     while (SDL_PollEvent(&event)) {
       handleEvent(event);
     }
+    const int64_t now = nowNanoseconds();
+    const float dt = static_cast<float>(now - previous) / 1.0e9f;
     if (!mPaused) {
       frame(dt);
     }

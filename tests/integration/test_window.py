@@ -3,6 +3,7 @@ builds a new swapchain, draws again and goes on; a resize request leaves the
 fixed-size window and its picture whole. With no window manager to refuse
 them, resizes from outside go through: the game draws at each new size."""
 
+import os
 import re
 import tempfile
 import time
@@ -99,18 +100,30 @@ class WindowTest(DisplayTestCase):
         self.assertTrue(all("[info]" in line for line in events), events)
 
     def test_closing_while_minimised_quits_cleanly(self):
-        # The loop only polls events while paused: a close request must still
-        # end it, and the teardown must not depend on a frame after the pause.
+        # The loop sleeps until an event while paused: a close request must
+        # still end it, and the teardown must not depend on a frame after the
+        # pause. Asleep, the game takes next to no processor time (spinning,
+        # it would take a whole core).
         with Game(self.display) as game:
             game.wait_for_window()
             game.wait_until_drawn()
             game.xdotool("windowminimize", "--sync", game.window)
             self.wait_for_count(game, PAUSED, 1)
+            before = processor_seconds(game.process.pid)
+            time.sleep(4)
+            used = processor_seconds(game.process.pid) - before
+            self.assertLess(used, 1.0, f"{used:.2f} s of processor time in 4 s minimised")
             game.close_window()
             status = game.finish()
         self.assertEqual(status, 0, game.output)
         self.assertEqual(game.validation_messages(), [], game.output)
         self.assertNotIn(RESUMED, game.output)
+
+
+def processor_seconds(pid):
+    """User and system time of a process and all its threads so far."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 class ResizeWithoutWindowManagerTest(DisplayTestCase):
