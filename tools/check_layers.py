@@ -35,6 +35,7 @@ GAME_ROOMS = {
     "hud": {"race"},
     "sound": {"race", "car", "input"},
     "input": {"race"},
+    "menu": {"race", "hud"},
 }
 HEADLESS_ROOM = "race"
 # What the race simulation may reach: the floors without a window, GPU, UI or

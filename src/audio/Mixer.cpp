@@ -19,6 +19,7 @@ void Mixer::follow(const MixerControls& controls) {
   mEngine.setTarget({.frequency = controls.engineFrequency.load(std::memory_order_relaxed),
                      .level = controls.engineLevel.load(std::memory_order_relaxed)});
   mMuted = controls.muted.load(std::memory_order_relaxed);
+  setVolume(controls.volume.load(std::memory_order_relaxed));
   for (unsigned i = 0; i < kCueCount; ++i) {
     const uint32_t requests = controls.cueRequests[i].load(std::memory_order_relaxed);
     // Several requests between two fills would only stack the same sound on
@@ -29,6 +30,8 @@ void Mixer::follow(const MixerControls& controls) {
     }
   }
 }
+
+void Mixer::setVolume(float level) { mVolume = std::clamp(level, 0.0f, 1.0f); }
 
 void Mixer::play(Cue cue) {
   // A cue asked for while muted is not heard later either.
@@ -67,7 +70,7 @@ void Mixer::fill(std::span<float> out) {
       voice.mix(out);
     }
   }
-  const float target = mMuted ? 0.0f : 1.0f;
+  const float target = mMuted ? 0.0f : mVolume;
   for (float& sample : out) {
     mGain = mGain < target ? std::min(target, mGain + mFadeStep) : std::max(target, mGain - mFadeStep);
     sample = std::clamp(sample * mGain, -1.0f, 1.0f);

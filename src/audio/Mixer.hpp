@@ -21,6 +21,7 @@ struct MixerControls {
   std::atomic<float> engineFrequency{engineTone(0.0f, 0.0f).frequency};
   std::atomic<float> engineLevel{engineTone(0.0f, 0.0f).level};
   std::atomic<bool> muted{false};
+  std::atomic<float> volume{1.0f}; ///< master level, 0 to 1
   /// Raised by one for each cue to play; the mixer starts the cue when it
   /// sees the count change.
   std::array<std::atomic<uint32_t>, kCueCount> cueRequests{};
@@ -28,6 +29,7 @@ struct MixerControls {
   void setEngine(EngineTone tone);
   void play(Cue cue);
   void setMuted(bool mute) { muted.store(mute, std::memory_order_relaxed); }
+  void setVolume(float level) { volume.store(level, std::memory_order_relaxed); }
 };
 static_assert(std::atomic<float>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free);
 
@@ -45,6 +47,8 @@ public:
 
   void setEngine(EngineTone tone) { mEngine.setTarget(tone); }
   void setMuted(bool mute) { mMuted = mute; }
+  /// The master level while not muted, 0 to 1; changes fade like a mute.
+  void setVolume(float level);
   /// Starts `cue` on a free voice, or on the one that has played longest.
   void play(Cue cue);
 
@@ -62,6 +66,7 @@ private:
   std::array<unsigned, kVoiceCount> mVoiceAge{}; ///< cues started since, to find the oldest
   std::array<uint32_t, kCueCount> mSeenRequests{};
   bool mMuted = false;
+  float mVolume = 1.0f;
   float mGain = 0.0f; ///< fades in at the start, or stays silent if muted from the start
 };
 

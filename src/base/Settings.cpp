@@ -1,5 +1,7 @@
 #include "base/Settings.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,22 @@ std::optional<bool> parseFlag(std::string_view text) {
     return false;
   }
   return std::nullopt;
+}
+
+std::optional<int> parsePercent(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0 || value > kMaxVolume) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+/// A course's short name: letters, digits, '-' and '_', as the command line takes it.
+bool isCourseName(std::string_view text) {
+  return !text.empty() && text.size() <= 64 && std::ranges::all_of(text, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
 }
 
 } // namespace
@@ -56,9 +74,24 @@ bool applySettingLine(Settings& settings, std::string_view line) {
     }
     return false;
   }
+  if (name == "Volume") {
+    if (const auto volume = parsePercent(value)) {
+      settings.volume = *volume;
+      return true;
+    }
+    return false;
+  }
+  if (name == "Course") {
+    if (isCourseName(value)) {
+      settings.course = std::string(value);
+      return true;
+    }
+    return false;
+  }
   bool* flag = name == "Ghost"         ? &settings.ghost
                : name == "ChaseCamera" ? &settings.chaseCamera
                : name == "Mute"        ? &settings.mute
+               : name == "KeysHint"    ? &settings.keysHint
                                        : nullptr;
   if (flag == nullptr) {
     return false;
@@ -71,12 +104,18 @@ bool applySettingLine(Settings& settings, std::string_view line) {
 }
 
 std::string settingLines(const Settings& settings) {
-  return fmt::format("Quality={}\nGhost={:d}\nChaseCamera={:d}\nMute={:d}\n", qualityName(settings.quality),
-                     settings.ghost, settings.chaseCamera, settings.mute);
+  std::string lines = fmt::format("Quality={}\nGhost={:d}\nChaseCamera={:d}\nMute={:d}\nVolume={}\nKeysHint={:d}\n",
+                                  qualityName(settings.quality), settings.ghost, settings.chaseCamera, settings.mute,
+                                  settings.volume, settings.keysHint);
+  if (!settings.course.empty()) {
+    lines += fmt::format("Course={}\n", settings.course);
+  }
+  return lines;
 }
 
 bool Settings::keptDiffers(const Settings& other) const {
-  return quality != other.quality || ghost != other.ghost || chaseCamera != other.chaseCamera || mute != other.mute;
+  return quality != other.quality || ghost != other.ghost || chaseCamera != other.chaseCamera || mute != other.mute ||
+         volume != other.volume || keysHint != other.keysHint || course != other.course;
 }
 
 struct SettingsStore::Subscription::Listeners {

@@ -33,6 +33,9 @@ struct Settings {
   bool ghost = true;        ///< race against the best run's ghost
   bool chaseCamera = false; ///< the camera's yaw follows the car
   bool mute = false;
+  int volume = 100;         ///< sound volume in percent, 0 to 100
+  bool keysHint = true;     ///< the panel listing the keys, until the player first drives
+  std::string course;       ///< the short name of the course raced last; empty for the first
 
   bool operator==(const Settings&) const = default;
   /// Whether the values "imgui.ini" keeps differ.
@@ -81,6 +84,9 @@ private:
   Settings mSettings;
   std::shared_ptr<Subscription::Listeners> mListeners;
 };
+
+/// The volume's bounds, in percent.
+inline constexpr int kMaxVolume = 100;
 
 /// The name of the section's type and entry in "imgui.ini": [TarvikDash][Settings].
 inline constexpr const char* kSettingsSectionType = "TarvikDash";

@@ -60,27 +60,20 @@ int writeAutopilotRun(const std::filesystem::path& file, const CourseFiles& cour
   if (!layout) {
     return 1;
   }
-  RaceSim sim(*layout);
-  sim.startClock();
-  Autopilot autopilot;
-  std::optional<RaceFinish> finish;
-  while (!finish && !sim.getTape().full()) {
-    finish = sim.step(autopilot.next(sim)).finish;
-  }
-  if (!finish) {
-    fmt::print("The autopilot did not finish the course ({} of {} checkpoints).\n", sim.getCollectedCount(),
-               sim.getCheckpointCount());
+  const auto run = driveWithAutopilot(*layout);
+  if (!run) {
+    fmt::print("The autopilot did not finish the course.\n");
     return 1;
   }
   RaceRecord record{.course = courseFingerprint(layout->checkpoints),
-                    .times = finish->times,
-                    .tape = sim.getTape(),
+                    .times = run->times,
+                    .tape = run->tape,
                     .ghost = {}};
   if (ovra::writeWholeFile(file, serialiseRecord(record)) != ovra::FileStatus::Ok) {
     fmt::print("'{}' cannot be written.\n", file.string());
     return 1;
   }
-  fmt::print("Autopilot: {}\n", clockText(finish->times.time));
+  fmt::print("Autopilot: {}\n", clockText(run->times.time));
   return 0;
 }
 

@@ -1,7 +1,10 @@
 #include "game/GameLayer.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
+
+#include <imgui.h>
 
 #include "base/Log.hpp"
 #include "base/Settings.hpp"
@@ -13,6 +16,8 @@
 #include "game/hud/RaceHud.hpp"
 #include "game/hud/Timer.hpp"
 #include "game/input/GamepadDrive.hpp"
+#include "game/menu/MenuView.hpp"
+#include "game/race/Medal.hpp"
 #include "game/race/RaceSim.hpp"
 #include "game/race/Records.hpp"
 #include "game/race/Replay.hpp"
@@ -30,18 +35,49 @@ namespace tarvik {
 
 namespace {
 constexpr vk::ClearColorValue kSkyColour{std::array{0.1f, 0.15f, 0.2f, 1.0f}};
+
+/// A pad button as a move in the menu.
+std::optional<MenuMove> padMenuMove(uint8_t button) {
+  switch (button) {
+  case SDL_GAMEPAD_BUTTON_DPAD_UP: return MenuMove::Up;
+  case SDL_GAMEPAD_BUTTON_DPAD_DOWN: return MenuMove::Down;
+  case SDL_GAMEPAD_BUTTON_DPAD_LEFT: return MenuMove::Left;
+  case SDL_GAMEPAD_BUTTON_DPAD_RIGHT: return MenuMove::Right;
+  case SDL_GAMEPAD_BUTTON_SOUTH: return MenuMove::Activate;
+  case SDL_GAMEPAD_BUTTON_EAST: return MenuMove::Back;
+  default: return std::nullopt;
+  }
+}
+
+/// A key as a move in the menu.
+std::optional<MenuMove> keyMenuMove(SDL_Keycode key) {
+  switch (key) {
+  case SDLK_UP: return MenuMove::Up;
+  case SDLK_DOWN: return MenuMove::Down;
+  case SDLK_LEFT: return MenuMove::Left;
+  case SDLK_RIGHT: return MenuMove::Right;
+  case SDLK_RETURN:
+  case SDLK_KP_ENTER:
+  case SDLK_SPACE: return MenuMove::Activate;
+  default: return std::nullopt;
+  }
+}
 } // namespace
 
 GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, SettingsStore& settings,
-                     std::shared_ptr<FrameTargets> targets, const CourseFiles& course)
-    : mContext(std::move(context)), mScene(&scene), mSettings(settings), mTargets(std::move(targets)) {
+                     std::shared_ptr<FrameTargets> targets, std::vector<CourseEntry> courses, std::size_t first)
+    : mContext(std::move(context)), mScene(&scene), mSettings(settings), mTargets(std::move(targets)),
+      mCourses(std::move(courses)) {
+  if (mCourses.empty()) {
+    mCourses.emplace_back();
+  }
   // The orbit camera may be parked while the free camera flies; it is the
   // same object throughout.
   mOrbit = dynamic_cast<OrbitCamera*>(scene.getCamera());
   mGamepads = std::make_unique<GamepadDrive>();
   mSound = std::make_unique<GameSound>(settings);
 
-  loadCourse(course);
+  loadCourse(std::min(first, mCourses.size() - 1));
 
   // What the settings say now, then whatever they are changed to.
   applySettings(settings.get());
@@ -49,6 +85,9 @@ GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, 
 }
 
 GameLayer::~GameLayer() {
+  if (mAuthorRunning.valid()) {
+    mAuthorRunning.wait();
+  }
   mSound.reset();
   mGamepads.reset();
   if (mOrbit != nullptr) {
@@ -62,26 +101,60 @@ GameLayer::~GameLayer() {
   mContext.reset();
 }
 
-void GameLayer::loadCourse(const CourseFiles& course) {
+void GameLayer::loadCourse(std::size_t index) {
+  if (mAuthorRunning.valid()) {
+    mAuthorRunning.wait();
+    mAuthorRunning = {};
+  }
+  mAuthorRun.reset();
+  mReplay.reset();
   if (mWorld) {
     mContext->getDevice()->waitIdle();
     mWorld.reset();
   }
-  mWorld = std::make_unique<CourseWorld>(course, mContext, *mScene);
+  mCourse = index;
+  const CourseEntry& course = mCourses[mCourse];
+  mWorld = std::make_unique<CourseWorld>(course.files, mContext, *mScene);
   mWorld->getTerrain().setTessellationFactor(mApplied.tessellationFactor * mRenderQuality.tessellationScale);
   attachCamera();
 
-  // The best run of this course, kept beside "imgui.ini".
+  // The best run of this course, in its own file beside "imgui.ini".
   // It is raced against only when its replay proves it.
   const CourseLayout& layout = mWorld->getSim().getCourse();
-  mRecords = std::make_unique<RecordsFile>(kRecordsFileName, courseFingerprint(layout.checkpoints));
+  mRecords = std::make_unique<RecordsFile>(recordsFileName(course.name, mCourse == 0), courseFingerprint(layout.checkpoints));
   if (const auto& best = mRecords->load([&layout](const RaceRecord& record) { return verifyRecord(layout, record); })) {
     spdlog::info("Best time: {}", clockText(best->times.time));
     mWorld->getSim().getRace().setBest(best->times);
   }
+  // The author's run gives the medals' times and, with no best run of the
+  // player's, the ghost. It is driven beside the game: the race can start
+  // before it is done.
+  if (!course.authorTime || !mRecords->getBest()) {
+    mAuthorRunning = std::async(std::launch::async, [layout] { return driveWithAutopilot(layout); });
+  }
+  if (course.authorTime) {
+    spdlog::info("Author time: {}", clockText(*course.authorTime));
+  }
   mKeys.release();
   mFreshKeyOnly = false;
   mFinishWasBest = false;
+  mSettings.change([&course](Settings& settings) { settings.course = course.name; });
+}
+
+void GameLayer::collectAuthorRun() {
+  if (!mAuthorRunning.valid() || mAuthorRunning.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    return;
+  }
+  mAuthorRun = mAuthorRunning.get();
+  CourseEntry& course = mCourses[mCourse];
+  if (!mAuthorRun) {
+    spdlog::warn("The autopilot does not finish course '{}': it has no author time.", course.name);
+    return;
+  }
+  if (!course.authorTime) {
+    course.authorTime = mAuthorRun->times.time;
+    spdlog::info("Author time: {}", clockText(*course.authorTime));
+  }
 }
 
 void GameLayer::attachCamera() {
@@ -106,6 +179,9 @@ void GameLayer::attachCamera() {
 void GameLayer::onEvent(const SDL_Event& event) {
   mGamepads->onEvent(event);
   mSound->onEvent(event);
+  if (menuEvent(event)) {
+    return;
+  }
   mKeys.onEvent(event);
   if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat && event.key.scancode == kChaseCameraKey) {
     mSettings.change([](Settings& settings) { settings.chaseCamera = !settings.chaseCamera; });
@@ -116,35 +192,207 @@ void GameLayer::onEvent(const SDL_Event& event) {
       restartRace();
     } else if (event.key.key == kRecoverKey) {
       recoverCar();
+    } else if (event.key.key == kMenuKey) {
+      toggleMenu();
     }
   }
   // Any key or pad input starts the clock but the race keys and buttons
   // themselves: after a restart the clock waits for the next press, and
-  // recovering the car is no start either.
+  // recovering the car is no start either. A replay starts its clock where
+  // its tape did.
   const bool key =
       event.type == SDL_EVENT_KEY_DOWN && !isRaceKey(event.key.key) && !(mFreshKeyOnly && event.key.repeat);
-  if (key || isGamepadDriveEvent(event)) {
+  if ((key || isGamepadDriveEvent(event)) && !mReplay) {
     mWorld->getSim().startClock();
   }
   mScene->onEvent(event);
 }
 
+bool GameLayer::menuEvent(const SDL_Event& event) {
+  if (!mMenu.isOpen()) {
+    return false;
+  }
+  Settings settings = mSettings.get();
+  MenuCommand command;
+  bool taken = true;
+  switch (event.type) {
+  case SDL_EVENT_KEY_DOWN:
+    if (event.key.key == kMenuKey && !event.key.repeat) {
+      toggleMenu();
+      return true;
+    }
+    if (const auto move = keyMenuMove(event.key.key)) {
+      command = mMenu.move(*move, menuState(), settings);
+    } else {
+      // R and Backspace keep their meaning with the menu open.
+      taken = false;
+    }
+    break;
+  case SDL_EVENT_KEY_UP: taken = false; break;
+  case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
+    if (event.gbutton.button == SDL_GAMEPAD_BUTTON_START || event.gbutton.button == SDL_GAMEPAD_BUTTON_BACK) {
+      taken = false; // noted by the pads: Start closes the menu, Back recovers
+    } else if (const auto move = padMenuMove(event.gbutton.button)) {
+      command = mMenu.move(*move, menuState(), settings);
+    }
+    break;
+  case SDL_EVENT_MOUSE_MOTION:
+  case SDL_EVENT_MOUSE_BUTTON_DOWN: {
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    const float x = event.type == SDL_EVENT_MOUSE_MOTION ? event.motion.x : event.button.x;
+    const float y = event.type == SDL_EVENT_MOUSE_MOTION ? event.motion.y : event.button.y;
+    const MenuLayout layout = layoutMenu(screen.x, screen.y, mMenu.items(menuState(), settings).size());
+    if (const auto line = layout.lineAt(x, y)) {
+      if (event.type == SDL_EVENT_MOUSE_MOTION) {
+        mMenu.hover(*line, menuState(), settings);
+      } else if (event.button.button == SDL_BUTTON_LEFT) {
+        command = mMenu.click(*line, menuState(), settings);
+      }
+    }
+    break;
+  }
+  default: taken = false; break;
+  }
+  if (settings != mSettings.get()) {
+    mSettings.set(settings);
+  }
+  onMenuCommand(command);
+  return taken;
+}
+
+MenuState GameLayer::menuState() const {
+  MenuState state = mMenuState;
+  state.currentCourse = mCourse;
+  state.canReplay = mRecords->getBest().has_value();
+  if (mCourse < state.courses.size()) {
+    MenuCourse& entry = state.courses[mCourse];
+    entry.best.reset();
+    entry.medal = Medal::None;
+    if (const auto& best = mRecords->getBest()) {
+      const std::optional<double> author = mCourses[mCourse].authorTime;
+      entry.best = best->times.time;
+      entry.medal = author ? medalFor(best->times.time, *author) : best->medal;
+    }
+  }
+  return state;
+}
+
+void GameLayer::refreshMenuCourses() {
+  mMenuState.courses.clear();
+  for (std::size_t i = 0; i < mCourses.size(); ++i) {
+    const CourseEntry& course = mCourses[i];
+    MenuCourse entry{.name = course.name, .title = course.title};
+    // Another course's best as its file says; it is proven when raced.
+    if (const auto summary = readRecordSummary(recordsFileName(course.name, i == 0))) {
+      entry.best = summary->time;
+      entry.medal = summary->medal;
+    }
+    mMenuState.courses.push_back(std::move(entry));
+  }
+}
+
+void GameLayer::onMenuCommand(const MenuCommand& command) {
+  switch (command.type) {
+  case MenuCommand::Type::None: break;
+  case MenuCommand::Type::Resume: toggleMenu(); break;
+  case MenuCommand::Type::Restart:
+    mMenu.close();
+    restartRace();
+    break;
+  case MenuCommand::Type::Replay:
+    mMenu.close();
+    watchReplay();
+    break;
+  case MenuCommand::Type::ChooseCourse:
+    mMenu.close();
+    if (command.course != mCourse && command.course < mCourses.size()) {
+      loadCourse(command.course);
+    } else {
+      restartRace();
+    }
+    break;
+  case MenuCommand::Type::Quit: {
+    SDL_Event quit{};
+    quit.type = SDL_EVENT_QUIT;
+    SDL_PushEvent(&quit);
+    break;
+  }
+  }
+}
+
+void GameLayer::toggleMenu() {
+  const Race& race = mWorld->getSim().getRace();
+  if (mMenu.isOpen()) {
+    mMenu.close();
+    spdlog::info("Menu closed; the race goes on at {}.", clockText(race.clockAt(mWorld->getSim().getNow())));
+  } else {
+    refreshMenuCourses();
+    mMenu.open();
+    spdlog::info("Menu opened; the race is paused at {}.", clockText(race.clockAt(mWorld->getSim().getNow())));
+  }
+  // Keys held when the menu opened or closed neither drive nor steer on.
+  mKeys.release();
+}
+
+void GameLayer::watchReplay() {
+  const auto& best = mRecords->getBest();
+  if (!best) {
+    return;
+  }
+  mKeys.release();
+  mWorld->getSim().restart();
+  mWorld->getExhaust().clear();
+  mFinishWasBest = false;
+  mReplay.emplace(best->tape);
+  if (mOrbit != nullptr) {
+    mOrbit->setChase(true);
+  }
+  spdlog::info("Replay of the best run: {}", clockText(best->times.time));
+}
+
+void GameLayer::endReplay() {
+  if (!mReplay) {
+    return;
+  }
+  mReplay.reset();
+  if (mOrbit != nullptr) {
+    mOrbit->setChase(mApplied.chaseCamera);
+  }
+}
+
 void GameLayer::fixedUpdate(float /*dt*/) {
+  // The menu pauses the race: neither its clock nor its world moves on.
+  if (mMenu.isOpen()) {
+    return;
+  }
   RaceSim& sim = mWorld->getSim();
+  if (mReplay) {
+    const StepEvents events = mReplay->step(sim);
+    if (events.finish) {
+      spdlog::info("Replay finished in {}", clockText(events.finish->times.time));
+    }
+    return;
+  }
   // An input that drives starts the clock, a pad's held through a restart
   // too: the car never moves under its own power with the clock stopped.
-  const StepEvents events = sim.step(strongerInput(mKeys.input(), mGamepads->input()));
+  const DriveInput input = strongerInput(mKeys.input(), mGamepads->input());
+  const StepEvents events = sim.step(input);
   if (events.collected && sim.getCollectedCount() == sim.getCheckpointCount()) {
     spdlog::info("All checkpoints collected!");
   }
   if (events.finish) {
     onRaceFinished(*events.finish);
   }
+  if (mSettings.get().keysHint && (input.steerAngle != 0.0f || input.wheelSpeed != 0.0f)) {
+    // The player has driven: the keys panel is not shown again.
+    mSettings.change([](Settings& settings) { settings.keysHint = false; });
+  }
 }
 
 void GameLayer::restartRace() {
   // A key held through the restart neither drives nor starts the clock:
   // both wait for the next press.
+  endReplay();
   mKeys.release();
   mFreshKeyOnly = true;
   mWorld->getSim().restart();
@@ -154,12 +402,20 @@ void GameLayer::restartRace() {
 }
 
 void GameLayer::recoverCar() {
+  if (mReplay) {
+    return; // the replay's recoveries are on its tape
+  }
   mWorld->getSim().recover();
   spdlog::info("Car recovered.");
 }
 
 void GameLayer::onRaceFinished(const RaceFinish& finish) {
   spdlog::info("Finished in {}", clockText(finish.times.time));
+  const std::optional<double> author = mCourses[mCourse].authorTime;
+  const Medal medal = author ? medalFor(finish.times.time, *author) : Medal::None;
+  if (author) {
+    spdlog::info("Medal: {}", medalName(medal));
+  }
   const auto& best = mRecords->getBest();
   if (best && !(finish.times.time < best->times.time)) {
     return;
@@ -175,6 +431,7 @@ void GameLayer::onRaceFinished(const RaceFinish& finish) {
     return;
   }
   run.ghost = std::move(*ghost);
+  run.medal = medal;
   mFinishWasBest = mRecords->offer(std::move(run));
   if (mFinishWasBest) {
     spdlog::info("New best time: {}", clockText(finish.times.time));
@@ -183,10 +440,14 @@ void GameLayer::onRaceFinished(const RaceFinish& finish) {
 
 const GhostFrame* GameLayer::ghostPose() {
   const Race& race = mWorld->getSim().getRace();
-  if (!mApplied.ghost || race.getState() != RaceState::Running || !mRecords->getBest()) {
+  // The player's best run, or the author's until there is one.
+  const GhostTrack* track = mRecords->getBest() ? &mRecords->getBest()->ghost
+                            : mAuthorRun          ? &mAuthorRun->ghost
+                                                  : nullptr;
+  if (!mApplied.ghost || mReplay || race.getState() != RaceState::Running || track == nullptr) {
     return nullptr;
   }
-  const auto pose = mRecords->getBest()->ghost.at(race.getElapsedSeconds());
+  const auto pose = track->at(race.getElapsedSeconds());
   if (!pose) {
     return nullptr;
   }
@@ -196,7 +457,16 @@ const GhostFrame* GameLayer::ghostPose() {
 
 void GameLayer::renderOverlay() {
   const RaceSim& sim = mWorld->getSim();
-  drawRaceHud(raceHudContent(sim.getRace(), sim.getNow(), mFinishWasBest));
+  RaceHudContent hud = raceHudContent(sim.getRace(), sim.getNow(), mFinishWasBest, mCourses[mCourse].authorTime);
+  if (mReplay) {
+    hud.banner = "Replay";
+  }
+  drawRaceHud(hud);
+  if (mMenu.isOpen()) {
+    drawPlayerMenu(mMenu, mMenu.items(menuState(), mSettings.get()));
+  } else if (mSettings.get().keysHint && !sim.getRace().isStarted()) {
+    drawKeysHint();
+  }
 }
 
 void GameLayer::update(float /*dt*/) {
@@ -205,10 +475,12 @@ void GameLayer::update(float /*dt*/) {
     applySettings(mSettings.get());
   }
   mGamepads->update();
-  // Start restarts the race and Back recovers the car, as R and Backspace do.
+  collectAuthorRun();
+  // Start opens and closes the menu as P does, and Back recovers the car as
+  // Backspace does.
   const PadPresses presses = mGamepads->takePresses();
-  if (presses.restart) {
-    restartRace();
+  if (presses.menu) {
+    toggleMenu();
   }
   if (presses.recover) {
     recoverCar();
@@ -231,7 +503,7 @@ void GameLayer::applySettings(const Settings& settings) {
   }
   mTargets->setResolutionScale(mRenderQuality.resolutionScale);
   mWorld->getTerrain().setTessellationFactor(settings.tessellationFactor * mRenderQuality.tessellationScale);
-  if (mOrbit != nullptr) {
+  if (mOrbit != nullptr && !mReplay) {
     mOrbit->setChase(settings.chaseCamera);
   }
 }

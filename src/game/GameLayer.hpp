@@ -5,13 +5,20 @@
 // recoveries, follows the settings it is told of, and records the main pass
 // into the frame's targets.
 
+#include <future>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/ILayer.hpp"
 #include "base/Settings.hpp"
 #include "game/course/CourseWorld.hpp"
 #include "game/input/DriveKeys.hpp"
+#include "game/menu/PlayerMenu.hpp"
+#include "game/race/Autopilot.hpp"
 #include "game/race/Ghost.hpp"
+#include "game/race/TapePlayer.hpp"
 #include "scene/RenderQuality.hpp"
 
 namespace ovra {
@@ -30,15 +37,24 @@ class GamepadDrive;
 class RecordsFile;
 struct RaceFinish;
 
+/// A course the player can race.
+struct CourseEntry {
+  std::string name = "valley"; ///< short name
+  std::string title = "Valley Loop";
+  CourseFiles files;
+  std::optional<double> authorTime; ///< the autopilot's time, seconds, when known
+};
+
 class GameLayer final : public ovra::ILayer {
 public:
   /// Toggles the chase camera (kept in the settings).
   static constexpr SDL_Scancode kChaseCameraKey = SDL_SCANCODE_C;
 
-  /// Builds the first course's world into `scene`, to be drawn into
+  /// Builds the world of `courses[first]` into `scene`, to be drawn into
   /// `targets`. The scene and the settings must outlive the layer.
   GameLayer(std::shared_ptr<ovra::rhi::VulkanContext> context, ovra::Scene& scene, ovra::SettingsStore& settings,
-            std::shared_ptr<ovra::FrameTargets> targets, const CourseFiles& course = {});
+            std::shared_ptr<ovra::FrameTargets> targets, std::vector<CourseEntry> courses = {CourseEntry{}},
+            std::size_t first = 0);
   ~GameLayer() override;
 
   void onEvent(const SDL_Event& event) override;
@@ -59,14 +75,31 @@ public:
   /// checkpoint (the spawn point before the first), facing the next one. The
   /// clock runs on.
   void recoverCar();
-  /// Replaces the course's world with one built from `course`, with the
+  /// Replaces the course's world with the one of `courses[index]`, with the
   /// queue idle; the race starts over on it.
-  void loadCourse(const CourseFiles& course);
+  void loadCourse(std::size_t index);
+  /// Opens the menu (pausing the race) or closes it (going on).
+  void toggleMenu();
+  /// Plays the best run of the course from its tape, with the chase camera.
+  void watchReplay();
+
+  bool isPaused() const { return mMenu.isOpen(); }
+  bool isReplaying() const { return mReplay.has_value(); }
 
   CourseWorld& getWorld() const { return *mWorld; }
 
 private:
   void applySettings(const ovra::Settings& settings);
+  void onMenuCommand(const MenuCommand& command);
+  /// Feeds the menu the keys, pad buttons and mouse while it is open;
+  /// true when the event was the menu's.
+  bool menuEvent(const SDL_Event& event);
+  MenuState menuState() const;
+  /// Reads every course's best time and medal for the menu's course list.
+  void refreshMenuCourses();
+  /// Takes the author's run once it has been driven beside the game.
+  void collectAuthorRun();
+  void endReplay();
   void attachCamera();
   void onRaceFinished(const RaceFinish& finish);
   /// The best run's ghost at the clock's time, when it is to be shown.
@@ -93,6 +126,16 @@ private:
   std::unique_ptr<RecordsFile> mRecords;
   GhostFrame mGhostPose;                ///< where the ghost is drawn this frame
   bool mFinishWasBest = false;          ///< the finish panel's "New best time!"
+
+  std::vector<CourseEntry> mCourses;
+  std::size_t mCourse = 0;              ///< the index of the course raced
+  /// The author's run, driven by the autopilot beside the game when its
+  /// time or its ghost is needed.
+  std::future<std::optional<AutopilotRun>> mAuthorRunning;
+  std::optional<AutopilotRun> mAuthorRun;
+  PlayerMenu mMenu;
+  MenuState mMenuState;                 ///< the courses' best times, read when the menu opens
+  std::optional<TapePlayer> mReplay;    ///< the best run being watched
 };
 
 } // namespace tarvik

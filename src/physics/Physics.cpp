@@ -1,5 +1,7 @@
 #include "physics/Physics.hpp"
 
+#include <mutex>
+
 #include <Jolt/Core/Factory.h>
 #include <Jolt/Core/JobSystemThreadPool.h>
 #include <Jolt/Core/TempAllocator.h>
@@ -40,11 +42,14 @@ constexpr std::size_t kTraceBufferSize = 1024;
 // Jolt's allocator hooks, trace hook, factory and type registry are process
 // wide. The first living world sets them up and the last one tears them down,
 // so a world destroyed while another still runs cannot pull the registry from
-// under it, and a later world starts from a fresh set-up. Worlds are created
-// and destroyed on the main thread only, so a plain counter suffices.
+// under it, and a later world starts from a fresh set-up. A world may be
+// built on a worker thread (a race simulated beside the game's), so the count
+// is kept under a lock.
+std::mutex gJoltLock;
 int gLiveWorlds = 0;
 
 void acquireJolt() {
+  const std::scoped_lock lock(gJoltLock);
   if (gLiveWorlds++ > 0) {
     return;
   }
@@ -55,6 +60,7 @@ void acquireJolt() {
 }
 
 void releaseJolt() {
+  const std::scoped_lock lock(gJoltLock);
   if (--gLiveWorlds > 0) {
     return;
   }

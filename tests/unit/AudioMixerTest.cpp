@@ -152,6 +152,26 @@ TEST(Mixer, MuteFadesToExactSilenceAndBack) {
   EXPECT_GT(rms(std::span(back).last(4800)), 0.05f);
 }
 
+TEST(Mixer, VolumeScalesTheMixAndFadesToIt) {
+  const auto loudness = [](float volume) {
+    MixerControls controls;
+    controls.setEngine(engineTone(20.0f, 1.0f));
+    controls.setVolume(volume);
+    Mixer mixer(kRate);
+    mixer.follow(controls);
+    render(mixer, 0.3f);
+    return std::pair{rms(render(mixer, 0.2f)), mixer.gain()};
+  };
+  const auto [full, fullGain] = loudness(1.0f);
+  const auto [half, halfGain] = loudness(0.5f);
+  const auto [none, noneGain] = loudness(0.0f);
+  EXPECT_FLOAT_EQ(fullGain, 1.0f);
+  EXPECT_FLOAT_EQ(halfGain, 0.5f);
+  EXPECT_NEAR(half, 0.5f * full, 0.05f * full);
+  EXPECT_EQ(none, 0.0f);
+  EXPECT_FLOAT_EQ(loudness(7.0f).second, 1.0f) << "held to the full level";
+}
+
 TEST(Mixer, ACueAskedForWhileMutedIsNotHeardLater) {
   Mixer mixer(kRate);
   mixer.setEngine({.frequency = 50.0f, .level = 0.0f});

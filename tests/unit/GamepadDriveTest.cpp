@@ -240,14 +240,14 @@ TEST_F(GamepadDriving, StartAndBackAreReportedOncePerPress) {
   plugIn();
   press(SDL_GAMEPAD_BUTTON_START);
   PadPresses presses = pads.takePresses();
-  EXPECT_TRUE(presses.restart);
+  EXPECT_TRUE(presses.menu);
   EXPECT_FALSE(presses.recover);
   presses = pads.takePresses();
-  EXPECT_FALSE(presses.restart);
+  EXPECT_FALSE(presses.menu);
   press(SDL_GAMEPAD_BUTTON_BACK);
   press(SDL_GAMEPAD_BUTTON_SOUTH);
   presses = pads.takePresses();
-  EXPECT_FALSE(presses.restart);
+  EXPECT_FALSE(presses.menu);
   EXPECT_TRUE(presses.recover);
 }
 

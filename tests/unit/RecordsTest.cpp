@@ -45,6 +45,7 @@ void expectSameRecord(const RaceRecord& actual, const RaceRecord& expected) {
   EXPECT_EQ(actual.tape.start(), expected.tape.start());
   EXPECT_EQ(actual.tape.steps(), expected.tape.steps());
   EXPECT_EQ(actual.tape.stretches(), expected.tape.stretches());
+  EXPECT_EQ(actual.medal, expected.medal);
 }
 
 bool warned(const LogCapture& log, const std::string& text) {
@@ -59,7 +60,9 @@ bool warned(const LogCapture& log, const std::string& text) {
 TEST(Records, RoundTripThroughTheFile) {
   TempDir dir;
   const fs::path path = dir.path() / kRecordsFileName;
-  const RaceRecord record = sampleRecord(73.41);
+  RaceRecord record = sampleRecord(73.41);
+  expectSameRecord(*parseRecord(serialiseRecord(record)), record);
+  record.medal = Medal::Silver;
   expectSameRecord(*parseRecord(serialiseRecord(record)), record);
 
   RecordsFile writer(path, kCourse);
@@ -95,6 +98,8 @@ TEST(Records, MalformedTextNamesItsLine) {
       {"the clock started after the end", head + "Start 6\nTape 1\n5 0 256\n", "after its end"},
       {"an unknown mark", head + "Start 0\nTape 1\n5 0 256 X\n", "a tape line"},
       {"trailing text", good + "more\n", "after the tape"},
+      {"an unknown medal", good + "Medal Platinum\n", "after the tape"},
+      {"text after the medal", good + "Medal Gold\nmore\n", "after the tape"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

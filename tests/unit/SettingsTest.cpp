@@ -28,7 +28,7 @@ const LineCase kLineCases[] = {
     {"Mute=1", true, Quality::Full, true, false, true},
     {"Mute=yes", false, Quality::Full, true, false, false},
     {"Mute=10", false, Quality::Full, true, false, false},
-    {"Volume=3", false, Quality::Full, true, false, false},
+    {"Loudness=3", false, Quality::Full, true, false, false},
     {"Mute", false, Quality::Full, true, false, false},
     {"", false, Quality::Full, true, false, false},
     {"=1", false, Quality::Full, true, false, false},
@@ -53,8 +53,11 @@ TEST(SettingLines, ReadBackToTheSameSettings) {
   written.ghost = false;
   written.chaseCamera = true;
   written.mute = true;
+  EXPECT_EQ(ovra::settingLines(written), "Quality=Fast\nGhost=0\nChaseCamera=1\nMute=1\nVolume=100\nKeysHint=1\n");
+  written.volume = 35;
+  written.keysHint = false;
+  written.course = "ridge-run";
   const std::string text = ovra::settingLines(written);
-  EXPECT_EQ(text, "Quality=Fast\nGhost=0\nChaseCamera=1\nMute=1\n");
 
   Settings read;
   size_t start = 0;
@@ -63,10 +66,26 @@ TEST(SettingLines, ReadBackToTheSameSettings) {
     EXPECT_TRUE(ovra::applySettingLine(read, std::string_view(text).substr(start, end - start)));
     start = end + 1;
   }
-  EXPECT_EQ(read.quality, written.quality);
-  EXPECT_EQ(read.ghost, written.ghost);
-  EXPECT_EQ(read.chaseCamera, written.chaseCamera);
-  EXPECT_EQ(read.mute, written.mute);
+  EXPECT_EQ(read, written);
+}
+
+TEST(SettingLine, VolumeAndCourseTakeOnlyWhatTheyCanHold) {
+  struct Case {
+    const char* line;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"Volume=0", true},     {"Volume=100", true},   {"Volume=101", false},  {"Volume=-1", false},
+      {"Volume=50%", false},  {"Volume=", false},     {"Course=valley", true}, {"Course=ridge_2-b", true},
+      {"Course=", false},     {"Course=../x", false}, {"Course=a b", false},  {"KeysHint=0", true},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    EXPECT_EQ(ovra::applySettingLine(settings, c.line), c.applied) << c.line;
+    if (!c.applied) {
+      EXPECT_EQ(settings, Settings{}) << c.line;
+    }
+  }
 }
 
 TEST(SettingsStore, AChangeReachesEachListenerOnceAndOnlyWhileSubscribed) {
@@ -123,7 +142,9 @@ TEST(SettingsStore, OnlyThePlayersChoicesAreKept) {
   b.edgeThreshold = 0.0002f;
   EXPECT_FALSE(a.keptDiffers(b));
   for (auto edit : {+[](Settings& s) { s.quality = Quality::Fast; }, +[](Settings& s) { s.ghost = false; },
-                    +[](Settings& s) { s.chaseCamera = true; }, +[](Settings& s) { s.mute = true; }}) {
+                    +[](Settings& s) { s.chaseCamera = true; }, +[](Settings& s) { s.mute = true; },
+                    +[](Settings& s) { s.volume = 20; }, +[](Settings& s) { s.keysHint = false; },
+                    +[](Settings& s) { s.course = "ridge"; }}) {
     Settings c = a;
     edit(c);
     EXPECT_TRUE(a.keptDiffers(c));

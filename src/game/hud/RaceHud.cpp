@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include "game/race/Race.hpp"
@@ -41,7 +42,7 @@ void shadowedText(ImDrawList* list, float size, ImVec2 at, ImU32 colour, const s
 
 } // namespace
 
-RaceHudContent raceHudContent(const Race& race, int64_t now, bool newBest) {
+RaceHudContent raceHudContent(const Race& race, int64_t now, bool newBest, std::optional<double> author) {
   RaceHudContent content;
   if (race.getBest()) {
     content.best = "Best " + clockText(race.getBest()->time);
@@ -53,6 +54,13 @@ RaceHudContent raceHudContent(const Race& race, int64_t now, bool newBest) {
     content.finish = RaceHudContent::Finish{
         "Finished in " + clockText(race.getElapsedSeconds()),
         newBest || !race.getBest() ? std::string("New best time!") : "Best " + clockText(race.getBest()->time)};
+    if (author) {
+      const Medal medal = medalFor(race.getElapsedSeconds(), *author);
+      content.finish->medal = medal == Medal::None ? "No medal" : fmt::format("{} medal", medalName(medal));
+      const auto next = nextMedal(medal);
+      content.finish->next = next ? fmt::format("Next: {} at {}", medalName(*next), clockText(medalTime(*next, *author)))
+                                  : "Author time " + clockText(*author);
+    }
   }
   return content;
 }
@@ -68,13 +76,22 @@ void drawRaceHud(const RaceHudContent& content) {
     shadowedText(list, kSplitSize, ImVec2(0.5f * (screen.x - size.x), kSplitTop), toColour(content.split->colour),
                  content.split->text);
   }
+  if (content.banner) {
+    const ImVec2 size = textSize(kSplitSize, *content.banner);
+    shadowedText(list, kSplitSize, ImVec2(0.5f * (screen.x - size.x), screen.y - size.y - kSplitTop), kHint,
+                 *content.banner);
+  }
   if (content.finish) {
     const std::string hint = "R: race again";
     const ImVec2 time = textSize(kFinishTimeSize, content.finish->time);
     const ImVec2 best = textSize(kFinishLineSize, content.finish->best);
+    const ImVec2 medal = textSize(kFinishLineSize, content.finish->medal);
+    const ImVec2 next = textSize(kFinishLineSize, content.finish->next);
     const ImVec2 again = textSize(kFinishLineSize, hint);
-    const float width = std::max({time.x, best.x, again.x}) + 2.0f * kPanelPadding;
-    const float height = time.y + best.y + again.y + 2.0f * kLineGap + 2.0f * kPanelPadding;
+    const bool medals = !content.finish->medal.empty();
+    const float width = std::max({time.x, best.x, medal.x, next.x, again.x}) + 2.0f * kPanelPadding;
+    const float height = time.y + best.y + again.y + 2.0f * kLineGap + 2.0f * kPanelPadding +
+                         (medals ? medal.y + next.y + 2.0f * kLineGap : 0.0f);
     const ImVec2 corner(0.5f * (screen.x - width), 0.5f * (screen.y - height));
     list->AddRectFilled(corner, ImVec2(corner.x + width, corner.y + height), kPanel, 12.0f);
     float y = corner.y + kPanelPadding;
@@ -84,6 +101,10 @@ void drawRaceHud(const RaceHudContent& content) {
     };
     centred(kFinishTimeSize, time, kWhite, content.finish->time);
     centred(kFinishLineSize, best, kGold, content.finish->best);
+    if (medals) {
+      centred(kFinishLineSize, medal, kGold, content.finish->medal);
+      centred(kFinishLineSize, next, kHint, content.finish->next);
+    }
     centred(kFinishLineSize, again, kHint, hint);
   }
 }

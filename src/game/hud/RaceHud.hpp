@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "game/race/Medal.hpp"
+
 #include <glm/vec4.hpp>
 
 namespace tarvik {
@@ -22,14 +24,18 @@ struct RaceHudContent {
   };
   std::optional<Split> split;
   struct Finish {
-    std::string time; ///< "Finished in 01:13:41"
-    std::string best; ///< "New best time!" or "Best 01:10:02"
+    std::string time;  ///< "Finished in 01:13:41"
+    std::string best;  ///< "New best time!" or "Best 01:10:02"
+    std::string medal; ///< "Gold medal", "No medal"; empty without an author time
+    std::string next;  ///< "Next: Silver at 01:18:70", "Author time 01:12:70"
   };
   std::optional<Finish> finish;
+  std::optional<std::string> banner; ///< "Replay" at the top while a replay plays
 };
 
-/// What the heads-up shows for a race at simulated time `now` (nanoseconds).
-RaceHudContent raceHudContent(const Race& race, int64_t now, bool newBest);
+/// What the heads-up shows for a race at simulated time `now` (nanoseconds),
+/// on a course whose author time (seconds) is `author` when known.
+RaceHudContent raceHudContent(const Race& race, int64_t now, bool newBest, std::optional<double> author = {});
 
 /// Draws it into the current Dear ImGui frame.
 void drawRaceHud(const RaceHudContent& content);

@@ -36,7 +36,7 @@ DriveInput padDriveInput(Sint16 stickX, Sint16 rightTrigger, Sint16 leftTrigger)
 
 bool isGamepadDriveEvent(const SDL_Event& event) {
   if (event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN) {
-    // Start and Back restart the race and recover the car: no start.
+    // Start opens the menu and Back recovers the car: no start.
     return event.gbutton.button != SDL_GAMEPAD_BUTTON_START && event.gbutton.button != SDL_GAMEPAD_BUTTON_BACK;
   }
   if (event.type != SDL_EVENT_GAMEPAD_AXIS_MOTION) {
@@ -99,7 +99,7 @@ void GamepadDrive::onEvent(const SDL_Event& event) {
     break;
   case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
     if (event.gbutton.button == SDL_GAMEPAD_BUTTON_START) {
-      mPresses.restart = true;
+      mPresses.menu = true;
     } else if (event.gbutton.button == SDL_GAMEPAD_BUTTON_BACK) {
       mPresses.recover = true;
     }

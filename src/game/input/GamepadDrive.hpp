@@ -1,7 +1,7 @@
 #pragma once
 // Driving with a game controller through SDL3's gamepad API: the left stick
 // steers in proportion to its deflection, the right trigger drives forward,
-// the left trigger brakes and reverses, Start asks for a restart and Back for
+// the left trigger brakes and reverses, Start opens the menu and Back asks for
 // a recovery of the car. Pads may come and go while the game runs; every pad
 // present is read, and the strongest input of them all counts.
 
@@ -33,7 +33,7 @@ bool isGamepadDriveEvent(const SDL_Event& event);
 
 /// The buttons pressed since the last `takePresses`.
 struct PadPresses {
-  bool restart = false; ///< Start
+  bool menu = false;    ///< Start: the menu opens or closes
   bool recover = false; ///< Back
 };
 

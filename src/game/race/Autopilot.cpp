@@ -7,6 +7,7 @@
 
 #include "base/FixedStep.hpp"
 #include "game/car/VehiclePhysics.hpp"
+#include "game/course/CourseLayout.hpp"
 #include "game/race/RaceSim.hpp"
 
 namespace tarvik {
@@ -58,6 +59,24 @@ DriveInput Autopilot::next(const RaceSim& sim) {
     return {-steer, -kFullSpin};
   }
   return {steer, kFullSpin};
+}
+
+std::optional<AutopilotRun> driveWithAutopilot(const CourseLayout& course) {
+  RaceSim sim(course);
+  sim.startClock();
+  Autopilot autopilot;
+  AutopilotRun run;
+  std::optional<RaceFinish> finish;
+  while (!finish && !sim.getTape().full()) {
+    finish = sim.step(autopilot.next(sim)).finish;
+    run.ghost.add(sim.pose());
+  }
+  if (!finish) {
+    return std::nullopt;
+  }
+  run.times = finish->times;
+  run.tape = sim.getTape();
+  return run;
 }
 
 } // namespace tarvik

@@ -6,9 +6,16 @@
 // reads only the simulation's state, so its runs are as repeatable as the
 // simulation's.
 
+#include <optional>
+
 #include "game/race/DriveInput.hpp"
+#include "game/race/Ghost.hpp"
+#include "game/race/Race.hpp"
+#include "game/race/RunTape.hpp"
 
 namespace tarvik {
+
+struct CourseLayout;
 
 class RaceSim;
 
@@ -23,5 +30,16 @@ private:
   float mBestDistance = 1e9f;
   unsigned long long mTarget = ~0ull;
 };
+
+/// The autopilot's run of a course from its start, the clock started at once.
+struct AutopilotRun {
+  RaceTimes times;
+  RunTape tape;
+  GhostTrack ghost; ///< the car at every step while the clock ran
+};
+
+/// Drives `course` with the autopilot in a new simulation; nothing when it
+/// does not reach the finish before the tape is full.
+std::optional<AutopilotRun> driveWithAutopilot(const CourseLayout& course);
 
 } // namespace tarvik

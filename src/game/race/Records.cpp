@@ -21,6 +21,7 @@ constexpr std::string_view kVersion = "2";
 /// The version that kept the ghost's poses instead of the run's inputs.
 constexpr std::string_view kPoseVersion = "1";
 constexpr std::string_view kRecoverMark = "R";
+constexpr std::string_view kMedalKey = "Medal";
 
 /// FNV-1a over 32-bit words.
 class Fingerprint {
@@ -118,6 +119,10 @@ std::optional<std::vector<std::string_view>> keyed(Reader& reader, std::string_v
 
 } // namespace
 
+std::string recordsFileName(std::string_view course, bool first) {
+  return first ? std::string(kRecordsFileName) : fmt::format("records-{}.txt", course);
+}
+
 uint32_t courseFingerprint(std::span<const Checkpoint> course) {
   Fingerprint fingerprint;
   fingerprint.add(static_cast<uint32_t>(course.size()));
@@ -142,6 +147,9 @@ std::string serialiseRecord(const RaceRecord& record) {
   for (const TapeStretch& stretch : record.tape.stretches()) {
     fmt::format_to(std::back_inserter(text), "{} {} {}{}\n", stretch.steps, stretch.input.steer, stretch.input.spin,
                    stretch.recover ? " R" : "");
+  }
+  if (record.medal != Medal::None) {
+    fmt::format_to(std::back_inserter(text), "{} {}\n", kMedalKey, medalName(record.medal));
   }
   return text;
 }
@@ -230,10 +238,30 @@ std::expected<RaceRecord, std::string> parseRecord(std::string_view text) {
   if (!record.tape.assign(std::move(stretches), *startValue)) {
     return reader.fail("the tape is longer than a run can be, or starts the clock after its end");
   }
+  // The medal the time earned, when it earned one, after the tape.
+  if (auto medal = reader.next(); medal && !medal->empty()) {
+    const auto parsed = medal->size() == 2 && (*medal)[0] == kMedalKey ? parseMedal((*medal)[1]) : std::nullopt;
+    if (!parsed) {
+      return reader.fail("unexpected text after the tape");
+    }
+    record.medal = *parsed;
+  }
   if (!reader.atEnd()) {
     return reader.fail("unexpected text after the tape");
   }
   return record;
+}
+
+std::optional<RecordSummary> readRecordSummary(const std::filesystem::path& path) {
+  const ovra::FileContents contents = ovra::readWholeFile(path, kMaxRecordsBytes);
+  if (contents.status != ovra::FileStatus::Ok) {
+    return std::nullopt;
+  }
+  const auto record = parseRecord(contents.bytes);
+  if (!record) {
+    return std::nullopt;
+  }
+  return RecordSummary{.time = record->times.time, .medal = record->medal};
 }
 
 const std::optional<RaceRecord>& RecordsFile::load(const RecordCheck& check) {

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "game/race/Ghost.hpp"
+#include "game/race/Medal.hpp"
 #include "game/race/Race.hpp"
 #include "game/race/RunTape.hpp"
 
@@ -25,13 +26,18 @@ namespace tarvik {
 
 struct Checkpoint;
 
-/// The file's name in the working directory.
+/// The first course's file in the player's folder.
 inline constexpr const char* kRecordsFileName = "records.txt";
+
+/// The records file of a course: the first course keeps "records.txt", every
+/// other one "records-<name>.txt" beside it.
+std::string recordsFileName(std::string_view course, bool first);
 
 struct RaceRecord {
   uint32_t course = 0; ///< courseFingerprint of the course it was driven on
   RaceTimes times;
   RunTape tape;        ///< the run's inputs from the course's start
+  Medal medal = Medal::None; ///< the medal the time earned against the course's author time
   GhostTrack ghost;    ///< the car along the run, from replaying the tape (not kept in the file)
 };
 
@@ -48,6 +54,15 @@ inline constexpr std::size_t kMaxSplits = 4096;
 std::string serialiseRecord(const RaceRecord& record);
 /// The record in `text`, or what is wrong with it ("line 3: ...").
 std::expected<RaceRecord, std::string> parseRecord(std::string_view text);
+
+/// What the course list shows of a records file.
+struct RecordSummary {
+  double time = 0.0;
+  Medal medal = Medal::None;
+};
+/// The time and medal a records file holds, unproven; nothing when the file
+/// is missing or cannot be read as a record.
+std::optional<RecordSummary> readRecordSummary(const std::filesystem::path& path);
 
 /// Proves a record (see verifyRecord): its ghost, or why it is not true.
 using RecordCheck = std::function<std::expected<GhostTrack, std::string>(const RaceRecord&)>;

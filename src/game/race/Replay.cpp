@@ -8,6 +8,7 @@
 #include "game/race/RaceSim.hpp"
 #include "game/race/Records.hpp"
 #include "game/race/RunTape.hpp"
+#include "game/race/TapePlayer.hpp"
 
 namespace tarvik {
 
@@ -20,26 +21,15 @@ bool sameTime(double a, double b) { return std::abs(a - b) <= kTimeTolerance; }
 
 ReplayResult replayTape(const CourseLayout& course, const RunTape& tape) {
   RaceSim sim(course);
+  TapePlayer player(tape);
   ReplayResult result;
-  uint64_t step = 0;
-  for (const TapeStretch& stretch : tape.stretches()) {
-    if (stretch.recover) {
-      sim.recover();
-    }
-    for (uint32_t i = 0; i < stretch.steps && !result.finish; ++i, ++step) {
-      if (tape.started() && step == tape.start()) {
-        sim.startClock();
-      }
-      result.finish = sim.step(fromTape(stretch.input)).finish;
-      if (sim.getRace().isStarted()) {
-        result.ghost.add(sim.pose());
-      }
-    }
-    if (result.finish) {
-      break;
+  while (!player.done() && !result.finish) {
+    result.finish = player.step(sim).finish;
+    if (sim.getRace().isStarted()) {
+      result.ghost.add(sim.pose());
     }
   }
-  result.steps = step;
+  result.steps = player.played();
   result.collected = sim.getCollectedCount();
   result.clock = sim.getRace().getElapsedSeconds();
   return result;

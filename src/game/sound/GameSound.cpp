@@ -40,10 +40,14 @@ GameSound::GameSound(ovra::SettingsStore& settings)
     : mSettings(settings), mOutput(ovra::audio::AudioOutput::open()) {
   if (mOutput) {
     mOutput->controls().setMuted(settings.get().mute);
+    mOutput->controls().setVolume(static_cast<float>(settings.get().volume) / ovra::kMaxVolume);
   }
   mMuteSubscription = settings.subscribe([this](const ovra::Settings& now, const ovra::Settings& before) {
     if (mOutput && now.mute != before.mute) {
       mOutput->controls().setMuted(now.mute);
+    }
+    if (mOutput && now.volume != before.volume) {
+      mOutput->controls().setVolume(static_cast<float>(now.volume) / ovra::kMaxVolume);
     }
   });
 }

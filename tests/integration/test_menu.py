@@ -1,0 +1,81 @@
+"""The player's menu in the running game: P pauses the race (the clock and
+the car stop while it is open, even with a drive key held), its lines are
+chosen with the arrows and Return, a setting changed there is applied and
+kept, and Quit ends the game cleanly. The keys panel shows on the first run
+only, until the player drives."""
+
+import re
+import time
+import unittest
+
+from tarvik import images
+from tarvik.harness import DisplayTestCase, Game, remove_tree, scratch_assets
+
+PAUSED = re.compile(r"Menu opened; the race is paused at (\d\d:\d\d:\d\d)")
+GOES_ON = re.compile(r"Menu closed; the race goes on at (\d\d:\d\d:\d\d)")
+# The keys panel sits in the window's bottom right corner.
+HINT_BOX = (1280 - 330, 720 - 200, 300, 170)
+
+
+def hint_colours(game):
+    x, y, width, height = HINT_BOX
+    return images.box_colour(images.screenshot(game.display.env(), game.window), (x, y, width, height))
+
+
+class MenuTest(DisplayTestCase):
+    def test_the_menu_pauses_the_race_changes_settings_and_quits(self):
+        workdir = scratch_assets()
+        try:
+            with Game(self.display, workdir=workdir) as game:
+                game.wait_for_window()
+                game.wait_until_drawn()
+                first_run = hint_colours(game)
+                game.hold("Up", 1.5)
+                game.key_down("Up")
+                try:
+                    game.key("p")
+                    self.assertTrue(game.wait_for_log("Menu opened", timeout=60), game.read_output())
+                    time.sleep(2.0)  # Up held all along: a running race would move on
+                    game.key("p")
+                    self.assertTrue(game.wait_for_log("Menu closed", timeout=60), game.read_output())
+                finally:
+                    game.key_up("Up")
+                # Settings (fifth line), Quality one step to the right, back.
+                game.key("p")
+                self.assertTrue(game.wait_for_log("Menu opened", timeout=60))
+                game.key("Down", "Down", "Down", "Down", "Return", "Right")
+                self.assertTrue(game.wait_for_log("Quality: Fast", timeout=60), game.read_output())
+                game.key("BackSpace")  # recovering works with the menu open
+                self.assertTrue(game.wait_for_log("Car recovered.", timeout=60), game.read_output())
+                # Quit: the last line of the main page.
+                game.key("Left")  # Quality back to Full
+                self.assertTrue(game.wait_for_log("Quality: Full", timeout=60), game.read_output())
+                game.key("Up", "Return")  # up past the top to Back: the main page, on Settings
+                game.key("Down", "Return")  # Quit
+                status = game.finish(timeout=180)
+            kept = (workdir / "imgui.ini").read_text()
+            with Game(self.display, workdir=workdir) as again:
+                again.wait_for_window()
+                again.wait_until_drawn()
+                time.sleep(1.0)
+                second_run = hint_colours(again)
+                again_status = again.quit(timeout=180)
+        finally:
+            remove_tree(workdir)
+        self.assertEqual(status, 0, game.output)
+        self.assertEqual(again_status, 0, again.output)
+        paused = PAUSED.search(game.output)
+        going_on = GOES_ON.search(game.output)
+        self.assertIsNotNone(paused, game.output)
+        self.assertIsNotNone(going_on, game.output)
+        self.assertNotEqual(paused.group(1), "00:00:00", "the race was running when the menu opened")
+        self.assertEqual(paused.group(1), going_on.group(1), "the clock stood still while the menu was open")
+        self.assertIn("KeysHint=0", kept)
+        self.assertIn("Quality=Full", kept)
+        self.assertNotEqual(first_run, second_run, "the keys panel shows on the first run only")
+        self.assertEqual(game.validation_messages() + again.validation_messages(), [])
+        self.assertNotIn("[error]", game.output + again.output)
+
+
+if __name__ == "__main__":
+    unittest.main()
