@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/Log.hpp"
+#include "base/PlayerFolders.hpp"
 #include "base/Settings.hpp"
 #include "base/World.hpp"
 #include "game/car/Exhaust.hpp"
@@ -33,8 +34,10 @@ constexpr vk::ClearColorValue kSkyColour{std::array{0.1f, 0.15f, 0.2f, 1.0f}};
 } // namespace
 
 GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, SettingsStore& settings,
-                     std::shared_ptr<FrameTargets> targets, const CourseFiles& course)
-    : mContext(std::move(context)), mScene(&scene), mSettings(settings), mTargets(std::move(targets)) {
+                     std::shared_ptr<FrameTargets> targets, std::filesystem::path recordsFolder,
+                     const CourseFiles& course)
+    : mContext(std::move(context)), mScene(&scene), mSettings(settings), mRecordsFolder(std::move(recordsFolder)),
+      mTargets(std::move(targets)) {
   // The orbit camera may be parked while the free camera flies; it is the
   // same object throughout.
   mOrbit = dynamic_cast<OrbitCamera*>(scene.getCamera());
@@ -71,10 +74,11 @@ void GameLayer::loadCourse(const CourseFiles& course) {
   mWorld->getTerrain().setTessellationFactor(mApplied.tessellationFactor * mRenderQuality.tessellationScale);
   attachCamera();
 
-  // The best run of this course, kept beside "imgui.ini".
-  // It is raced against only when its replay proves it.
+  // The best run of this course, kept in the player's data folder. It is
+  // raced against only when its replay proves it.
   const CourseLayout& layout = mWorld->getSim().getCourse();
-  mRecords = std::make_unique<RecordsFile>(kRecordsFileName, courseFingerprint(layout.checkpoints));
+  mRecords = std::make_unique<RecordsFile>(ovra::PlayerFolders::file(mRecordsFolder, kRecordsFileName),
+                                           courseFingerprint(layout.checkpoints));
   if (const auto& best = mRecords->load([&layout](const RaceRecord& record) { return verifyRecord(layout, record); })) {
     spdlog::info("Best time: {}", clockText(best->times.time));
     mWorld->getSim().getRace().setBest(best->times);
