@@ -33,7 +33,7 @@ find_program(TARVIK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TARVIK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libsdl3-0, libvulkan1, libshaderc1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libsdl3-0, libvulkan1, libshaderc1, libspdlog1.15, libfmt10")
 endif()
 # A Vulkan driver: Mesa's (lavapipe among them) or any other.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mesa-vulkan-drivers | vulkan-icd")

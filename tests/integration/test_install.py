@@ -73,7 +73,10 @@ def play_and_quit(test, display, program, workdir, env, finish):
     test.assertEqual(status, 0, game.output)
     test.assertEqual(game.validation_messages(), [])
     test.assertNotIn("[error]", game.output)
-    test.assertNotIn("[warning]", game.output)
+    # Nothing about the folders or files (the one-checkpoint course's map has
+    # no trees, which is worth its warning elsewhere).
+    warned = [line for line in game.output.splitlines() if "[warning]" in line and "no tree pixels" not in line]
+    test.assertEqual(warned, [])
     return game
 
 
@@ -174,13 +177,20 @@ class PackageTest(unittest.TestCase):
         subprocess.run(["dpkg-deb", "-x", str(self.package), str(unpacked)], check=True, timeout=300)
         depends = {alternative.strip().split()[0] for group in self.field("Depends").split(",")
                    for alternative in group.split("|")}
-        linked = subprocess.run(["ldd", str(unpacked / "usr" / PROGRAM)], check=True, capture_output=True,
-                                text=True, timeout=60).stdout
+        program = str(unpacked / "usr" / PROGRAM)
+        headers = subprocess.run(["objdump", "-p", program], check=True, capture_output=True, text=True,
+                                 timeout=60).stdout
+        needed = re.findall(r"^\s*NEEDED\s+(\S+)", headers, re.MULTILINE)
+        self.assertIn("libvulkan.so.1", needed)
+        # Where the loader finds them here; the libraries those need are their
+        # own packages' dependencies.
+        found = dict(re.findall(r"^\s*(\S+) => (/\S+)", subprocess.run(
+            ["ldd", program], check=True, capture_output=True, text=True, timeout=60).stdout, re.MULTILINE))
         unnamed = []
-        for name, path in re.findall(r"^\s*(\S+) => (/\S+)", linked, re.MULTILINE):
+        for name in needed:
             if NOT_SHIPPED.match(name):
                 continue
-            owners = self.owners(Path(path))
+            owners = self.owners(Path(found[name])) if name in found else set()
             if not owners & depends:
                 unnamed.append(f"{name} ({', '.join(sorted(owners)) or 'no package'})")
         self.assertEqual(unnamed, [], f"Depends: {self.field('Depends')}")
