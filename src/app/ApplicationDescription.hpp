@@ -17,7 +17,7 @@ struct ApplicationDescription {
   uint32_t height = 720;
   std::string_view title;
   std::function<void(rhi::Extensions&)> configureDeviceExtensions;
-  /// Where the player's settings (and the other players' files) are kept.
+  /// Where the player's files are kept: the settings, the records, the caches.
   PlayerFolders playerFolders;
 };
 

@@ -49,7 +49,6 @@ std::filesystem::path programFolder() {
 
 int main(int argc, char** argv) {
   ovra::configureLogging();
-  // Commands that work on the race alone: no window, no GPU.
   const std::span<char*> args(argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0));
   // Installed, the program reads its data from share/ beside its bin/
   // wherever it was started: it moves there, so that every "assets/..." path
@@ -69,6 +68,7 @@ int main(int argc, char** argv) {
                   ovra::errorText(error.message()));
     }
   }
+  // Commands that work on the race alone: no window, no GPU.
   if (args.size() == 2 && std::string_view(args[0]) == "--verify") {
     return tarvik::verifyRecordFile(fileArgument);
   }

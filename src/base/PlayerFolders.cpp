@@ -59,6 +59,11 @@ std::string shownFolder(const std::filesystem::path& folder) {
 } // namespace
 
 ProgramLayout findProgramLayout(const std::filesystem::path& programFolder, std::string_view name) {
+  // A folder that is not whole (the program's place unknown) would be
+  // looked for from the working directory instead.
+  if (!programFolder.is_absolute()) {
+    return {false, programFolder};
+  }
   std::error_code error;
   if (std::filesystem::is_directory(programFolder / "assets", error)) {
     return {false, programFolder};

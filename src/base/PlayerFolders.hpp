@@ -22,8 +22,9 @@ struct ProgramLayout {
 
 /// The layout of the program whose file is in `programFolder`: a build
 /// folder when assets/ is beside it; installed when it is not but
-/// ../share/`name`/assets is. Neither is taken as a build folder: the
-/// missing assets are then reported by whatever loads them first.
+/// ../share/`name`/assets is. Neither, or a folder that is not an absolute
+/// path (the program's place unknown), is taken as a build folder: missing
+/// assets are then reported by whatever loads them first.
 ProgramLayout findProgramLayout(const std::filesystem::path& programFolder, std::string_view name);
 
 /// A file named on the command line, which means the folder the program was
