@@ -33,12 +33,12 @@ int64_t nowNanoseconds() {
 }
 } // namespace
 
-Application::Application(ApplicationDescription description) {
+Application::Application(ApplicationDescription description) : mPlayerFolders(std::move(description.playerFolders)) {
   mWindow = std::make_shared<wsi::SDLWindow>(
       wsi::WindowDescription{.width = description.width, .height = description.height, .title = description.title});
   mVulkanContext = rhi::VulkanContext::create({mWindow, description.configureDeviceExtensions});
   mFrameTargets = std::make_shared<FrameTargets>(mVulkanContext);
-  auto pass = ImGuiPass::create({mWindow.get(), mVulkanContext.get()});
+  auto pass = ImGuiPass::create({mWindow.get(), mVulkanContext.get(), mPlayerFolders.config});
   if (!pass) {
     fatal("Failed to initialize ImGui: {}", errorText(pass.error()));
   }

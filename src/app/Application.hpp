@@ -37,6 +37,8 @@ public:
   const std::shared_ptr<FrameTargets>& getFrameTargets() const { return mFrameTargets; }
   /// What the layers share: tuned in the options window, kept in "imgui.ini".
   SettingsStore& getSettings() { return mSettings; }
+  /// Where the player's files go: the settings, the records, the caches.
+  const PlayerFolders& getPlayerFolders() const { return mPlayerFolders; }
 
   /// Builds a layer with what it uses.
   template <typename T, typename... Args> T& registerLayer(Args&&... args) {
@@ -57,6 +59,7 @@ private:
   void recordFrame(const rhi::Frame& frame);
   void drawHud();
 
+  PlayerFolders mPlayerFolders;
   SettingsStore mSettings;
   bool mRunning = false;
   bool mPaused = false;

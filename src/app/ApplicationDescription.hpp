@@ -5,6 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include "base/PlayerFolders.hpp"
+
 namespace ovra {
 namespace rhi {
 struct Extensions;
@@ -15,6 +17,8 @@ struct ApplicationDescription {
   uint32_t height = 720;
   std::string_view title;
   std::function<void(rhi::Extensions&)> configureDeviceExtensions;
+  /// Where the player's files are kept: the settings, the records, the caches.
+  PlayerFolders playerFolders;
 };
 
 } // namespace ovra

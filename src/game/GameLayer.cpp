@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "base/Log.hpp"
+#include "base/PlayerFolders.hpp"
 #include "base/Settings.hpp"
 #include "base/World.hpp"
 #include "game/car/Exhaust.hpp"
@@ -65,9 +66,10 @@ std::optional<MenuMove> keyMenuMove(SDL_Keycode key) {
 } // namespace
 
 GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, SettingsStore& settings,
-                     std::shared_ptr<FrameTargets> targets, std::vector<CourseEntry> courses, std::size_t first)
-    : mContext(std::move(context)), mScene(&scene), mSettings(settings), mTargets(std::move(targets)),
-      mCourses(std::move(courses)) {
+                     std::shared_ptr<FrameTargets> targets, std::filesystem::path recordsFolder,
+                     std::vector<CourseEntry> courses, std::size_t first)
+    : mContext(std::move(context)), mScene(&scene), mSettings(settings), mRecordsFolder(std::move(recordsFolder)),
+      mTargets(std::move(targets)), mCourses(std::move(courses)) {
   if (mCourses.empty()) {
     mCourses.emplace_back();
   }
@@ -118,10 +120,12 @@ void GameLayer::loadCourse(std::size_t index) {
   mWorld->getTerrain().setTessellationFactor(mApplied.tessellationFactor * mRenderQuality.tessellationScale);
   attachCamera();
 
-  // The best run of this course, in its own file beside "imgui.ini".
-  // It is raced against only when its replay proves it.
+  // The best run of this course, in its own file in the player's data
+  // folder. It is raced against only when its replay proves it.
   const CourseLayout& layout = mWorld->getSim().getCourse();
-  mRecords = std::make_unique<RecordsFile>(recordsFileName(course.name, mCourse == 0), courseFingerprint(layout.checkpoints));
+  mRecords = std::make_unique<RecordsFile>(
+      ovra::PlayerFolders::file(mRecordsFolder, recordsFileName(course.name, mCourse == 0)),
+      courseFingerprint(layout.checkpoints));
   if (const auto& best = mRecords->load([&layout](const RaceRecord& record) { return verifyRecord(layout, record); })) {
     spdlog::info("Best time: {}", clockText(best->times.time));
     mWorld->getSim().getRace().setBest(best->times);
@@ -283,7 +287,8 @@ void GameLayer::refreshMenuCourses() {
     const CourseEntry& course = mCourses[i];
     MenuCourse entry{.name = course.name, .title = course.title};
     // Another course's best as its file says; it is proven when raced.
-    if (const auto summary = readRecordSummary(recordsFileName(course.name, i == 0))) {
+    if (const auto summary =
+            readRecordSummary(ovra::PlayerFolders::file(mRecordsFolder, recordsFileName(course.name, i == 0)))) {
       entry.best = summary->time;
       entry.medal = summary->medal;
     }

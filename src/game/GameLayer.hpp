@@ -5,6 +5,7 @@
 // recoveries, follows the settings it is told of, and records the main pass
 // into the frame's targets.
 
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -51,10 +52,11 @@ public:
   static constexpr SDL_Scancode kChaseCameraKey = SDL_SCANCODE_C;
 
   /// Builds the world of `courses[first]` into `scene`, to be drawn into
-  /// `targets`. The scene and the settings must outlive the layer.
+  /// `targets`; the records are kept in `recordsFolder`. The scene and the
+  /// settings must outlive the layer.
   GameLayer(std::shared_ptr<ovra::rhi::VulkanContext> context, ovra::Scene& scene, ovra::SettingsStore& settings,
-            std::shared_ptr<ovra::FrameTargets> targets, std::vector<CourseEntry> courses = {CourseEntry{}},
-            std::size_t first = 0);
+            std::shared_ptr<ovra::FrameTargets> targets, std::filesystem::path recordsFolder = ".",
+            std::vector<CourseEntry> courses = {CourseEntry{}}, std::size_t first = 0);
   ~GameLayer() override;
 
   void onEvent(const SDL_Event& event) override;
@@ -108,6 +110,7 @@ private:
   std::shared_ptr<ovra::rhi::VulkanContext> mContext;
   ovra::Scene* mScene = nullptr;
   ovra::SettingsStore& mSettings;
+  std::filesystem::path mRecordsFolder;
   ovra::SettingsStore::Subscription mSettingsSubscription;
   /// Settings told of while a frame was being recorded, applied at the next
   /// update: what the recorded frame uses must live until it is drawn.

@@ -58,6 +58,7 @@ std::expected<std::unique_ptr<ImGuiPass>, std::string> ImGuiPass::create(const I
   pass->mDebugLabel.pLabelName = "ImGuiPass";
   std::copy(std::begin(kLabelColour), std::end(kLabelColour), pass->mDebugLabel.color);
   pass->mVulkanContext = info.vulkanContext;
+  pass->mIniFile = IniFile(info.settingsFolder);
   pass->mDevice = info.vulkanContext->getDevice();
   const wsi::SDLWindow* window = info.window;
 

@@ -3,6 +3,7 @@
 // Vulkan back ends, and records one dynamic-rendering pass per frame.
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@ namespace ovra {
 struct ImGuiPassCreateInfo {
   const wsi::SDLWindow* window = nullptr; ///< outlives the pass
   rhi::VulkanContext* vulkanContext = nullptr;
+  std::filesystem::path settingsFolder{"."}; ///< where "imgui.ini" is kept
 };
 
 class ImGuiPass {
@@ -34,7 +36,8 @@ public:
 
   void processEvent(const SDL_Event& event);
   bool wantsInput() const;
-  /// Keeps the player's settings in "imgui.ini" beside the layout: reads the
+  /// Keeps the player's settings in "imgui.ini" (in the create info's
+  /// settings folder) beside the layout: reads the
   /// file now into `settings`, and writes it whenever a kept setting changes
   /// or Dear ImGui has something new to keep, and once more when the pass
   /// goes. The store must outlive the pass.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Log.hpp"
+#include "base/PlayerFolders.hpp"
 #include "base/WholeFile.hpp"
 
 namespace ovra {
@@ -27,11 +28,12 @@ std::optional<std::string_view> iniTextProblem(std::string_view bytes) {
 }
 
 IniFile::IniFile(std::filesystem::path directory)
-    : mDirectory(std::move(directory)), mPath(mDirectory / kFileName) {}
+    : mDirectory(std::move(directory)), mPath(PlayerFolders::file(mDirectory, kFileName)) {}
 
 std::optional<std::string> IniFile::load() {
   if (!canWriteIn(mDirectory)) {
-    stopSaving("the working directory cannot be written");
+    stopSaving(mDirectory == "." ? std::string("the working directory cannot be written")
+                                 : fmt::format("the folder '{}' cannot be written", mDirectory.string()));
   }
   FileContents contents = readWholeFile(mPath, kMaxBytes);
   switch (contents.status) {

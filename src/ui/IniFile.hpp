@@ -1,6 +1,7 @@
 #pragma once
 // Where Dear ImGui's layout and the player's settings are kept: "imgui.ini"
-// in the working directory, read and written by the program itself rather
+// in the settings folder (the working directory run from the build folder),
+// read and written by the program itself rather
 // than by Dear ImGui, so that a file that cannot be read or a directory that
 // cannot be written costs one clear warning and the defaults, never the game.
 

@@ -83,3 +83,19 @@ TEST(IniFile, SavesWholeAndGivesUpAfterOneWarning) {
   EXPECT_EQ(log.count(spdlog::level::warn, "Settings will not be saved: \"imgui.ini\" cannot be written."), 1u);
   EXPECT_EQ(log.count(spdlog::level::warn), 1u);
 }
+
+TEST(IniFile, AFolderThatCannotBeWrittenIsNamedInTheWarning) {
+  // The installed game's settings folder, when it could not be made.
+  const ovra::test::TempDir dir;
+  const ovra::test::LogCapture log;
+  const auto folder = dir.path() / "config" / "tarvik-dash";
+  IniFile file(folder);
+  EXPECT_FALSE(file.load().has_value());
+  EXPECT_FALSE(file.canSave());
+  EXPECT_EQ(file.getPath(), folder / IniFile::kFileName);
+  EXPECT_EQ(log.count(spdlog::level::warn,
+                      "Settings will not be saved: the folder '" + folder.string() + "' cannot be written."),
+            1u);
+  // From the build folder the file is named as it always was.
+  EXPECT_EQ(IniFile(".").getPath(), IniFile::kFileName);
+}

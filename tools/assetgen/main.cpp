@@ -1,17 +1,31 @@
 // assetgen OUTPUT_DIR: writes the game's generated textures, maps and models
 // into OUTPUT_DIR (the assets folder beside the program).
+// assetgen --icon FILE: writes the program's desktop icon, a PNG.
 
 #include "AssetGenerator.hpp"
+#include "Icon.hpp"
+#include "Png.hpp"
 
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argc > 0 ? argv[0] : "assetgen");
+  const bool icon = argc == 3 && std::string_view(argv[1]) == "--icon";
+  if (argc != 2 && !icon) {
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR | --icon FILE\n", argc > 0 ? argv[0] : "assetgen");
     return 2;
   }
   try {
+    if (icon) {
+      const std::filesystem::path file(argv[2]);
+      const assetgen::GeneratedFile png{file.filename().string(), assetgen::encodePng(assetgen::paintIcon())};
+      if (const auto written = assetgen::writeAssets(file.parent_path(), {&png, 1}); !written) {
+        std::fprintf(stderr, "assetgen: %s\n", written.error().c_str());
+        return 1;
+      }
+      return 0;
+    }
     const auto files = assetgen::generateAssets();
     if (const auto written = assetgen::writeAssets(argv[1], files); !written) {
       std::fprintf(stderr, "assetgen: %s\n", written.error().c_str());
