@@ -30,7 +30,14 @@ std::optional<bool> parseFlag(std::string_view text) {
 
 } // namespace
 
-std::string_view qualityName(Quality quality) { return quality == Quality::Fast ? "Fast" : "Full"; }
+std::string_view qualityName(Quality quality) {
+  switch (quality) {
+  case Quality::Fast: return "Fast";
+  case Quality::Auto: return "Auto";
+  case Quality::Full: break;
+  }
+  return "Full";
+}
 
 std::optional<Quality> parseQuality(std::string_view text) {
   if (text == "Full") {
@@ -38,6 +45,9 @@ std::optional<Quality> parseQuality(std::string_view text) {
   }
   if (text == "Fast") {
     return Quality::Fast;
+  }
+  if (text == "Auto") {
+    return Quality::Auto;
   }
   return std::nullopt;
 }
@@ -56,7 +66,8 @@ bool applySettingLine(Settings& settings, std::string_view line) {
     }
     return false;
   }
-  bool* flag = name == "Ghost"         ? &settings.ghost
+  bool* flag = name == "Fullscreen"    ? &settings.fullscreen
+               : name == "Ghost"       ? &settings.ghost
                : name == "ChaseCamera" ? &settings.chaseCamera
                : name == "Mute"        ? &settings.mute
                                        : nullptr;
@@ -71,12 +82,13 @@ bool applySettingLine(Settings& settings, std::string_view line) {
 }
 
 std::string settingLines(const Settings& settings) {
-  return fmt::format("Quality={}\nGhost={:d}\nChaseCamera={:d}\nMute={:d}\n", qualityName(settings.quality),
-                     settings.ghost, settings.chaseCamera, settings.mute);
+  return fmt::format("Quality={}\nFullscreen={:d}\nGhost={:d}\nChaseCamera={:d}\nMute={:d}\n",
+                     qualityName(settings.quality), settings.fullscreen, settings.ghost, settings.chaseCamera,
+                     settings.mute);
 }
 
 bool Settings::keptDiffers(const Settings& other) const {
-  return quality != other.quality || ghost != other.ghost || chaseCamera != other.chaseCamera || mute != other.mute;
+  return quality != other.quality || fullscreen != other.fullscreen || ghost != other.ghost || chaseCamera != other.chaseCamera || mute != other.mute;
 }
 
 struct SettingsStore::Subscription::Listeners {

@@ -14,24 +14,30 @@ struct LineCase {
   bool ghost;
   bool chaseCamera;
   bool mute;
+  bool fullscreen = false;
 };
 
-// Every case starts from the defaults (Full, ghost on, chase camera off, sound on).
+// Every case starts from the defaults (Auto, windowed, ghost on, chase
+// camera off, sound on).
 const LineCase kLineCases[] = {
     {"Quality=Fast", true, Quality::Fast, true, false, false},
     {"Quality=Full", true, Quality::Full, true, false, false},
+    {"Quality=Auto", true, Quality::Auto, true, false, false},
     {" Quality = Fast \r", true, Quality::Fast, true, false, false},
-    {"Quality=fast", false, Quality::Full, true, false, false},
-    {"Quality=", false, Quality::Full, true, false, false},
-    {"Ghost=0", true, Quality::Full, false, false, false},
-    {"ChaseCamera=1", true, Quality::Full, true, true, false},
-    {"Mute=1", true, Quality::Full, true, false, true},
-    {"Mute=yes", false, Quality::Full, true, false, false},
-    {"Mute=10", false, Quality::Full, true, false, false},
-    {"Volume=3", false, Quality::Full, true, false, false},
-    {"Mute", false, Quality::Full, true, false, false},
-    {"", false, Quality::Full, true, false, false},
-    {"=1", false, Quality::Full, true, false, false},
+    {"Quality=fast", false, Quality::Auto, true, false, false},
+    {"Quality=", false, Quality::Auto, true, false, false},
+    {"Ghost=0", true, Quality::Auto, false, false, false},
+    {"ChaseCamera=1", true, Quality::Auto, true, true, false},
+    {"Mute=1", true, Quality::Auto, true, false, true},
+    {"Fullscreen=1", true, Quality::Auto, true, false, false, true},
+    {"Fullscreen=0", true, Quality::Auto, true, false, false, false},
+    {"Fullscreen=on", false, Quality::Auto, true, false, false, false},
+    {"Mute=yes", false, Quality::Auto, true, false, false},
+    {"Mute=10", false, Quality::Auto, true, false, false},
+    {"Volume=3", false, Quality::Auto, true, false, false},
+    {"Mute", false, Quality::Auto, true, false, false},
+    {"", false, Quality::Auto, true, false, false},
+    {"=1", false, Quality::Auto, true, false, false},
 };
 
 } // namespace
@@ -44,6 +50,7 @@ TEST(SettingLine, AppliesKnownValuesAndIgnoresEverythingElse) {
     EXPECT_EQ(settings.ghost, c.ghost) << c.line;
     EXPECT_EQ(settings.chaseCamera, c.chaseCamera) << c.line;
     EXPECT_EQ(settings.mute, c.mute) << c.line;
+    EXPECT_EQ(settings.fullscreen, c.fullscreen) << c.line;
   }
 }
 
@@ -53,8 +60,9 @@ TEST(SettingLines, ReadBackToTheSameSettings) {
   written.ghost = false;
   written.chaseCamera = true;
   written.mute = true;
+  written.fullscreen = true;
   const std::string text = ovra::settingLines(written);
-  EXPECT_EQ(text, "Quality=Fast\nGhost=0\nChaseCamera=1\nMute=1\n");
+  EXPECT_EQ(text, "Quality=Fast\nFullscreen=1\nGhost=0\nChaseCamera=1\nMute=1\n");
 
   Settings read;
   size_t start = 0;
@@ -67,6 +75,7 @@ TEST(SettingLines, ReadBackToTheSameSettings) {
   EXPECT_EQ(read.ghost, written.ghost);
   EXPECT_EQ(read.chaseCamera, written.chaseCamera);
   EXPECT_EQ(read.mute, written.mute);
+  EXPECT_EQ(read.fullscreen, written.fullscreen);
 }
 
 TEST(SettingsStore, AChangeReachesEachListenerOnceAndOnlyWhileSubscribed) {
@@ -92,7 +101,7 @@ TEST(SettingsStore, AChangeReachesEachListenerOnceAndOnlyWhileSubscribed) {
     EXPECT_EQ(first.count, 1);
     EXPECT_EQ(second.count, 1);
     EXPECT_EQ(first.now.quality, Quality::Fast);
-    EXPECT_EQ(first.before.quality, Quality::Full);
+    EXPECT_EQ(first.before.quality, Quality::Auto);
     EXPECT_EQ(store.get().quality, Quality::Fast);
 
     // Setting what is already there is no change.
@@ -123,7 +132,8 @@ TEST(SettingsStore, OnlyThePlayersChoicesAreKept) {
   b.edgeThreshold = 0.0002f;
   EXPECT_FALSE(a.keptDiffers(b));
   for (auto edit : {+[](Settings& s) { s.quality = Quality::Fast; }, +[](Settings& s) { s.ghost = false; },
-                    +[](Settings& s) { s.chaseCamera = true; }, +[](Settings& s) { s.mute = true; }}) {
+                    +[](Settings& s) { s.chaseCamera = true; }, +[](Settings& s) { s.mute = true; },
+                    +[](Settings& s) { s.fullscreen = true; }}) {
     Settings c = a;
     edit(c);
     EXPECT_TRUE(a.keptDiffers(c));
