@@ -5,7 +5,8 @@ program: frames by Mesa's overlay layer, the first frame by watching the
 window, memory from /proc.
 
 Usage: bench.py [--pairs=N] BUILD_DIR [BASE_BUILD_DIR]. The drive runs at the
-Full and at the Fast quality; with a second build (another checkout's
+Full, the Fast and the Auto quality (with the resolution scale Auto held,
+averaged over the drive's time from the scale the game logs); with a second build (another checkout's
 optimised build, the "before" side) the two builds' Full drives alternate in
 the same session, N pairs of them (3 by default), each pair in the other order
 from the last, so that both sides see the same machine; the comparison is the
@@ -14,6 +15,7 @@ drives."""
 
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -25,6 +27,7 @@ from tarvik import harness, play
 from tarvik.harness import Display, Game, remove_tree, scratch_assets
 
 DRIVE_SECONDS = 30
+AUTO_SCALE = re.compile(r"Quality: Auto \(scale (\d\.\d\d)\)")
 VKCUBE_SECONDS = 12
 
 
@@ -62,8 +65,13 @@ def game_figures(display, workdir, quality="Full"):
             first = len(counter.rows()) + 1
             peak_seen = [0.0]
 
-            def sample(_):
+            scales = []  # (time, the scale Auto holds then)
+
+            def sample(now):
                 peak_seen[0] = max(peak_seen[0], play.memory(game.process.pid)[0])
+                if quality == "Auto":
+                    held = AUTO_SCALE.findall(game.read_output())
+                    scales.append((now, float(held[-1]) if held else float("nan")))
 
             game.key("i")  # the heads-up window the autopilot reads
             time.sleep(1)
@@ -78,7 +86,15 @@ def game_figures(display, workdir, quality="Full"):
     finally:
         remove_tree(assets)
     return {"startup": startup, "fps": play.FrameCounter.rate(rows), "drive_wall": wall, "peak": peak,
-            "passed": passed}
+            "passed": passed, "scale": time_weighted(scales)}
+
+
+def time_weighted(samples):
+    """The mean of (time, value) samples, each value weighted by the time
+    until the next sample."""
+    spans = [(later[0] - earlier[0], earlier[1]) for earlier, later in zip(samples, samples[1:])]
+    total = sum(span for span, _ in spans)
+    return sum(span * value for span, value in spans) / total if total else float("nan")
 
 
 def physics_median(build_dir):
@@ -131,6 +147,7 @@ def main():
         else:
             game = game_figures(display, workdir)
         fast = game_figures(display, workdir, "Fast")
+        auto = game_figures(display, workdir, "Auto")
     try:
         physics = physics_median(build_dir)
     except (OSError, subprocess.SubprocessError, RuntimeError, ValueError) as error:
@@ -145,6 +162,8 @@ def main():
     rows = [
         ("Frame rate, 1280x720, 30 s drive", f"{game['fps']:.1f} fps", ">= 30 fps", game["fps"] >= 30),
         ("Frame rate, Fast quality", f"{fast['fps']:.1f} fps", ">= 30 fps", fast["fps"] >= 30),
+        ("Frame rate, Auto quality", f"{auto['fps']:.1f} fps", ">= 30 fps", auto["fps"] >= 30),
+        ("Auto's resolution scale, drive mean", f"{auto['scale']:.2f}", "", None),
     ]
     if base_fps is not None:
         speedup = statistics.median(ratios)
@@ -165,7 +184,8 @@ def main():
     for name, value, target, met in rows:
         verdict = "" if met is None else ("met" if met else "missed")
         print(f"{name:<36}{value:>12}  {target:<12}{verdict}")
-    print(f"(drive: {game['drive_wall']:.0f} s, {game['passed']} checkpoints, {fast['passed']} at Fast; "
+    print(f"(drive: {game['drive_wall']:.0f} s, {game['passed']} checkpoints, {fast['passed']} at Fast, "
+          f"{auto['passed']} at Auto; "
           f"load average {load_before:.1f} before, "
           f"{load_after:.1f} after, on {os.cpu_count()} cores)")
     return 0

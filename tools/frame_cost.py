@@ -2,8 +2,9 @@
 milliseconds per frame (all threads of the process, from /proc), which is
 much steadier than the frame rate when other work shares the machine.
 
-Usage: frame_cost.py BUILD_DIR [SECONDS] [--quality=Fast|Full] [--shaders=DIR] [NAME=VALUE...]
-(NAME=VALUE: extra environment; the quality goes into the scratch "imgui.ini";
+Usage: frame_cost.py BUILD_DIR [SECONDS] [--quality=Full|Fast|Auto] [--shaders=DIR] [NAME=VALUE...]
+(NAME=VALUE: extra environment; the quality, Full unless given, goes into the
+scratch "imgui.ini";
 --shaders runs the build with the shader sources of DIR, for example another
 checkout's assets/shaders, to compare shader changes on one binary)"""
 
@@ -27,9 +28,7 @@ def main():
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 15
     options = dict(arg[2:].split("=", 1) for arg in sys.argv[3:] if arg.startswith("--"))
     extra = dict(arg.split("=", 1) for arg in sys.argv[3:] if not arg.startswith("--"))
-    settings = {}
-    if "quality" in options:
-        settings["imgui.ini"] = f"[TarvikDash][Settings]\nQuality={options['quality']}\n".encode()
+    settings = {"imgui.ini": f"[TarvikDash][Settings]\nQuality={options.get('quality', 'Full')}\n".encode()}
     if "shaders" in options:
         shaders = Path(options["shaders"])
         for path in shaders.rglob("*.glsl"):

@@ -44,6 +44,24 @@ Application::Application(ApplicationDescription description) : mPlayerFolders(st
   }
   mImGuiPass = std::move(*pass);
   mImGuiPass->keepSettings(mSettings);
+  // The window follows the setting, whoever flips it; the new size reaches
+  // the swapchain as a window event.
+  mFullscreenSubscription = mSettings.subscribe([this](const Settings& now, const Settings& before) {
+    if (now.fullscreen != before.fullscreen) {
+      applyFullscreen(now.fullscreen);
+    }
+  });
+  if (mSettings.get().fullscreen) {
+    applyFullscreen(true);
+  }
+}
+
+void Application::applyFullscreen(bool fullscreen) {
+  if (const auto done = mWindow->setFullscreen(fullscreen); !done) {
+    spdlog::warn("Fullscreen {} refused: {}", fullscreen ? "ON" : "OFF", done.error());
+    return;
+  }
+  spdlog::info("Fullscreen: {}", fullscreen ? "ON" : "OFF");
 }
 
 Application::~Application() {
@@ -66,6 +84,7 @@ void Application::run() {
   }
   mRunning = true;
   int64_t previous = nowNanoseconds();
+  int skipped = 0; ///< frames in a row with nothing to draw on
   while (mRunning) {
     SDL_Event event;
     // Minimised, nothing is drawn and nothing moves on: sleep until an event
@@ -75,13 +94,28 @@ void Application::run() {
       handleEvent(event);
       previous = nowNanoseconds();
     }
+    // The same while the surface settles (a window dragged to a new size):
+    // a short wait, cut short by the next event, before trying again.
+    if (skipped > 0) {
+      if (const int wait = skippedFrameWaitMs(skipped); wait > 0 && SDL_WaitEventTimeout(&event, wait)) {
+        handleEvent(event);
+      }
+      previous = nowNanoseconds();
+    }
     while (SDL_PollEvent(&event)) {
       handleEvent(event);
     }
     const int64_t now = nowNanoseconds();
     const float dt = static_cast<float>(now - previous) / 1.0e9f;
     if (!mPaused) {
-      frame(dt);
+      if (frame(dt)) {
+        if (skipped > 0) {
+          spdlog::info("Drawing again after {} frame(s) with no surface to draw on.", skipped);
+        }
+        skipped = 0;
+      } else {
+        ++skipped;
+      }
     }
     previous = now;
   }
@@ -114,6 +148,9 @@ void Application::handleEvent(const SDL_Event& event) {
     if (event.key.key == SDLK_ESCAPE) {
       mRunning = false;
     }
+    if (event.key.key == kFullscreenKey && !event.key.repeat) {
+      mSettings.change([](Settings& settings) { settings.fullscreen = !settings.fullscreen; });
+    }
     if (event.key.scancode == SDL_SCANCODE_I) {
       mImGuiVisible = !mImGuiVisible;
       spdlog::debug("Toggled ImGUI: {}", mImGuiVisible ? "ON" : "OFF");
@@ -121,7 +158,7 @@ void Application::handleEvent(const SDL_Event& event) {
     break;
   default: break;
   }
-  // Quit and the UI toggle are handled above, so they work even while the UI
+  // Quit, fullscreen and the UI toggle are handled above, so they work even while the UI
   // holds the keyboard.
   mImGuiPass->processEvent(event);
   if (mImGuiPass->wantsInput() && !reachesLayersAlways(event)) {
@@ -135,18 +172,23 @@ void Application::handleEvent(const SDL_Event& event) {
   }
 }
 
-void Application::frame(float rawDt) {
+bool Application::frame(float rawDt) {
   // A window of no size has no surface to draw on; minimising pauses the
   // loop, and this covers a window shrunk to nothing some other way.
   const VkExtent2D size = mWindow->getFramebufferSize();
   if (size.width == 0 || size.height == 0) {
-    return;
+    return false;
   }
   auto begun = mVulkanContext->beginFrame();
   if (!begun) {
     fatal("Failed to begin new frame: {}", errorText(begun.error()));
   }
-  rhi::Frame& current = *begun;
+  // No image this time: nothing is drawn and nothing moves on, as while
+  // minimised; the next try starts from a new swapchain.
+  if (!*begun) {
+    return false;
+  }
+  rhi::Frame& current = **begun;
   if (mVulkanContext->getSwapchainRevision() != mSwapchainRevision) {
     mSwapchainRevision = mVulkanContext->getSwapchainRevision();
     const vk::Extent2D extent = mVulkanContext->getSwapchain()->getExtent();
@@ -156,6 +198,9 @@ void Application::frame(float rawDt) {
     }
   }
 
+  for (const auto& layer : mLayers) {
+    layer->onFrameTime(rawDt);
+  }
   const float dt = clampFrameTime(rawDt);
   const int steps = mAccumulator.advance(dt);
   for (int i = 0; i < steps; ++i) {
@@ -171,6 +216,7 @@ void Application::frame(float rawDt) {
   }
   recordFrame(current);
   mVulkanContext->endFrame(current);
+  return true;
 }
 
 // The frame, in the order the GPU runs it: the sun's shadow cascades, the main

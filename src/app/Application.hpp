@@ -1,7 +1,8 @@
 #pragma once
 // The framework's top object and the program's only loop: it polls and
 // routes window events, advances time in fixed and variable steps, records
-// the frame in its fixed order (see recordFrame) and presents.
+// the frame in its fixed order (see recordFrame) and presents. It also keeps
+// the window fullscreen or not, as the settings say (F11 flips them).
 
 #include <memory>
 #include <utility>
@@ -24,6 +25,9 @@ class DebugLayer;
 
 class Application {
 public:
+  /// Switches between the window and borderless fullscreen (kept in the settings).
+  static constexpr SDL_Keycode kFullscreenKey = SDLK_F11;
+
   explicit Application(ApplicationDescription description);
   ~Application();
   Application(const Application&) = delete;
@@ -55,7 +59,10 @@ public:
 
 private:
   void handleEvent(const SDL_Event& event);
-  void frame(float dt);
+  /// Returns false when there was nothing to draw on this time (the surface
+  /// out of date, or the window of no size); nothing moved on then.
+  bool frame(float dt);
+  void applyFullscreen(bool fullscreen);
   void recordFrame(const rhi::Frame& frame);
   void drawHud();
 
@@ -73,6 +80,7 @@ private:
   std::shared_ptr<wsi::SDLWindow> mWindow;
   FixedStepAccumulator mAccumulator;
   uint64_t mSwapchainRevision = 0; ///< the context's rebuild count the layers have followed
+  SettingsStore::Subscription mFullscreenSubscription;
 };
 
 } // namespace ovra

@@ -14,6 +14,10 @@ public:
   virtual ~ILayer() = default;
   virtual void onEvent(const SDL_Event& event) = 0;
   virtual void fixedUpdate(float /*dt*/) {}
+  /// The wall-clock time the last frame took, unclamped, told before update:
+  /// for what adapts to the machine's speed. The simulation never reads it;
+  /// it moves only by fixedUpdate's steps.
+  virtual void onFrameTime(float /*seconds*/) {}
   virtual void update(float /*dt*/) {}
   /// Records the layer's main pass, begun and ended through the frame's
   /// targets (FrameTargets).

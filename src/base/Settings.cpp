@@ -48,7 +48,14 @@ bool isCourseName(std::string_view text) {
 
 } // namespace
 
-std::string_view qualityName(Quality quality) { return quality == Quality::Fast ? "Fast" : "Full"; }
+std::string_view qualityName(Quality quality) {
+  switch (quality) {
+  case Quality::Fast: return "Fast";
+  case Quality::Auto: return "Auto";
+  case Quality::Full: break;
+  }
+  return "Full";
+}
 
 std::optional<Quality> parseQuality(std::string_view text) {
   if (text == "Full") {
@@ -56,6 +63,9 @@ std::optional<Quality> parseQuality(std::string_view text) {
   }
   if (text == "Fast") {
     return Quality::Fast;
+  }
+  if (text == "Auto") {
+    return Quality::Auto;
   }
   return std::nullopt;
 }
@@ -88,7 +98,8 @@ bool applySettingLine(Settings& settings, std::string_view line) {
     }
     return false;
   }
-  bool* flag = name == "Ghost"         ? &settings.ghost
+  bool* flag = name == "Fullscreen"    ? &settings.fullscreen
+               : name == "Ghost"       ? &settings.ghost
                : name == "ChaseCamera" ? &settings.chaseCamera
                : name == "Mute"        ? &settings.mute
                : name == "KeysHint"    ? &settings.keysHint
@@ -104,9 +115,10 @@ bool applySettingLine(Settings& settings, std::string_view line) {
 }
 
 std::string settingLines(const Settings& settings) {
-  std::string lines = fmt::format("Quality={}\nGhost={:d}\nChaseCamera={:d}\nMute={:d}\nVolume={}\nKeysHint={:d}\n",
-                                  qualityName(settings.quality), settings.ghost, settings.chaseCamera, settings.mute,
-                                  settings.volume, settings.keysHint);
+  std::string lines =
+      fmt::format("Quality={}\nFullscreen={:d}\nGhost={:d}\nChaseCamera={:d}\nMute={:d}\nVolume={}\nKeysHint={:d}\n",
+                  qualityName(settings.quality), settings.fullscreen, settings.ghost, settings.chaseCamera,
+                  settings.mute, settings.volume, settings.keysHint);
   if (!settings.course.empty()) {
     lines += fmt::format("Course={}\n", settings.course);
   }
@@ -114,8 +126,9 @@ std::string settingLines(const Settings& settings) {
 }
 
 bool Settings::keptDiffers(const Settings& other) const {
-  return quality != other.quality || ghost != other.ghost || chaseCamera != other.chaseCamera || mute != other.mute ||
-         volume != other.volume || keysHint != other.keysHint || course != other.course;
+  return quality != other.quality || fullscreen != other.fullscreen || ghost != other.ghost ||
+         chaseCamera != other.chaseCamera || mute != other.mute || volume != other.volume ||
+         keysHint != other.keysHint || course != other.course;
 }
 
 struct SettingsStore::Subscription::Listeners {

@@ -17,9 +17,11 @@
 
 namespace ovra {
 
-enum class Quality { Full, Fast };
+/// Auto holds the frame rate by moving the 3D passes' resolution between
+/// Fast's and Full's (see AutoScale).
+enum class Quality { Full, Fast, Auto };
 
-/// "Full" or "Fast".
+/// "Full", "Fast" or "Auto".
 std::string_view qualityName(Quality quality);
 std::optional<Quality> parseQuality(std::string_view text);
 
@@ -29,7 +31,8 @@ struct Settings {
   float edgeThreshold = 0.0001f;   ///< depth difference that draws an outline
 
   // The player's, kept in "imgui.ini".
-  Quality quality = Quality::Full;
+  Quality quality = Quality::Auto;
+  bool fullscreen = false;  ///< borderless, the size of the window's display
   bool ghost = true;        ///< race against the best run's ghost
   bool chaseCamera = false; ///< the camera's yaw follows the car
   bool mute = false;

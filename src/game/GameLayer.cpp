@@ -76,6 +76,7 @@ GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, 
   // The orbit camera may be parked while the free camera flies; it is the
   // same object throughout.
   mOrbit = dynamic_cast<OrbitCamera*>(scene.getCamera());
+  mCpuDevice = mContext->getDevice()->getPhysicalDevice().getProperties().deviceType == vk::PhysicalDeviceType::eCpu;
   mGamepads = std::make_unique<GamepadDrive>();
   mSound = std::make_unique<GameSound>(settings);
 
@@ -119,6 +120,8 @@ void GameLayer::loadCourse(std::size_t index) {
   mWorld = std::make_unique<CourseWorld>(course.files, mContext, *mScene);
   mWorld->getTerrain().setTessellationFactor(mApplied.tessellationFactor * mRenderQuality.tessellationScale);
   attachCamera();
+  // Building the world stalled the loop: that is no measure of the frames.
+  mAutoScale.settle();
 
   // The best run of this course, in its own file in the player's data
   // folder. It is raced against only when its replay proves it.
@@ -493,20 +496,47 @@ void GameLayer::update(float /*dt*/) {
   mSound->update(mWorld->getSim());
 }
 
+void GameLayer::onFrameTime(float seconds) {
+  if (mApplied.quality != Quality::Auto) {
+    return;
+  }
+  if (const auto scale = mAutoScale.addFrame(seconds)) {
+    mTargets->setResolutionScale(*scale);
+    spdlog::info("Quality: Auto (scale {:.2f})", *scale);
+  }
+}
+
+void GameLayer::onSwapchainRecreated(vk::Extent2D /*extent*/) {
+  // The first frames at a new size are slow for reasons of their own.
+  mAutoScale.settle();
+}
+
 // Runs between frames (the constructor, an update, a new swapchain), so the
 // shadow map's new tiles reach the next frame's light-space block and what
 // the last frame used can be released.
 void GameLayer::applySettings(const Settings& settings) {
   const Settings before = std::exchange(mApplied, settings);
-  if (settings.quality != before.quality) {
-    spdlog::info("Quality: {}", qualityName(settings.quality));
-  }
-  mRenderQuality = renderQuality(settings.quality);
+  const bool qualityChanged = !mQualityApplied || settings.quality != before.quality;
+  mQualityApplied = true;
+  mRenderQuality = renderQuality(settings.quality, mCpuDevice);
   if (ShadowMap* shadowMap = mScene->getShadowMap()) {
     shadowMap->setTileSize(mRenderQuality.shadowTileSize);
     shadowMap->setCascadeCount(mRenderQuality.shadowCascades);
   }
-  mTargets->setResolutionScale(mRenderQuality.resolutionScale);
+  if (settings.quality == Quality::Auto) {
+    // Auto starts at its choice's scale when chosen, and otherwise keeps
+    // the scale it holds.
+    if (qualityChanged) {
+      mAutoScale.restart(mRenderQuality.resolutionScale);
+      spdlog::info("Quality: Auto (scale {:.2f})", mAutoScale.getScale());
+    }
+    mTargets->setResolutionScale(mAutoScale.getScale());
+  } else {
+    if (qualityChanged) {
+      spdlog::info("Quality: {}", qualityName(settings.quality));
+    }
+    mTargets->setResolutionScale(mRenderQuality.resolutionScale);
+  }
   mWorld->getTerrain().setTessellationFactor(settings.tessellationFactor * mRenderQuality.tessellationScale);
   if (mOrbit != nullptr && !mReplay) {
     mOrbit->setChase(settings.chaseCamera);

@@ -20,6 +20,7 @@
 #include "game/race/Autopilot.hpp"
 #include "game/race/Ghost.hpp"
 #include "game/race/TapePlayer.hpp"
+#include "scene/AutoScale.hpp"
 #include "scene/RenderQuality.hpp"
 
 namespace ovra {
@@ -62,12 +63,16 @@ public:
   void onEvent(const SDL_Event& event) override;
   /// One step of the race with the drive input of the keys and pads held.
   void fixedUpdate(float dt) override;
+  /// Under the Auto quality, the frame's duration moves the 3D passes'
+  /// resolution scale (see AutoScale).
+  void onFrameTime(float seconds) override;
   /// Reads the gamepads, applies the settings changed since the last frame
   /// and passes the race to the sound.
   void update(float dt) override;
   void render(const ovra::rhi::Frame& frame) override;
   void renderPostPass(const ovra::rhi::Frame& frame) override;
   void renderOverlay() override;
+  void onSwapchainRecreated(vk::Extent2D extent) override;
 
   /// R: the race from the start in any state. The car falls at the spawn
   /// point as at start, the checkpoints and the clock start over (the clock
@@ -120,7 +125,10 @@ private:
   std::shared_ptr<ovra::FrameTargets> mTargets;
   std::unique_ptr<GamepadDrive> mGamepads;
   std::unique_ptr<GameSound> mSound;
-  ovra::RenderQuality mRenderQuality = ovra::renderQuality(ovra::Quality::Full);
+  bool mCpuDevice = false; ///< the device rasterizes on the CPU (lavapipe)
+  bool mQualityApplied = false;
+  ovra::RenderQuality mRenderQuality = ovra::renderQuality(ovra::Quality::Full, false);
+  ovra::AutoScale mAutoScale{1.0f};
 
   std::unique_ptr<CourseWorld> mWorld;
   DriveKeys mKeys;

@@ -16,8 +16,9 @@ namespace ovra::rhi {
 namespace {
 constexpr uint32_t kApiVersion = VK_API_VERSION_1_4;
 // A window being dragged to a new size can outdate the swapchain again while
-// it is rebuilt; after this many rebuilds in one frame the error is returned.
-constexpr int kMaxAcquireAttempts = 4;
+// it is rebuilt: after this many acquisitions in one frame the frame is
+// skipped, and the loop tries again once the surface has had time to settle.
+constexpr int kMaxAcquireAttempts = 2;
 
 #ifndef TARVIK_DEBUG_NAMES
 #define TARVIK_DEBUG_NAMES 0
@@ -42,6 +43,18 @@ std::vector<std::string> missingNames(const std::vector<const char*>& wanted, co
   return missing;
 }
 } // namespace
+
+AcquireStep acquireStep(vk::Result result, int attempt, int maxAttempts) {
+  switch (result) {
+  case vk::Result::eSuccess: return AcquireStep::Draw;
+  case vk::Result::eSuboptimalKHR: return AcquireStep::DrawThenRebuild;
+  // No image yet (never with an endless timeout, but nothing to draw into).
+  case vk::Result::eNotReady:
+  case vk::Result::eTimeout: return AcquireStep::Skip;
+  case vk::Result::eErrorOutOfDateKHR: return attempt < maxAttempts ? AcquireStep::Retry : AcquireStep::Skip;
+  default: return AcquireStep::Fail;
+  }
+}
 
 std::shared_ptr<VulkanContext> VulkanContext::create(const VulkanContextCreateInfo& info) {
   std::shared_ptr<VulkanContext> context(new VulkanContext());
@@ -202,7 +215,7 @@ void VulkanContext::submitImmediate(const std::function<void(const vk::CommandBu
   device.freeCommandBuffers(mCommandPool, cmd);
 }
 
-std::expected<Frame, std::string> VulkanContext::beginFrame() {
+std::expected<std::optional<Frame>, std::string> VulkanContext::beginFrame() {
   if (mSwapchainStale) {
     recreateSwapchain();
   }
@@ -218,22 +231,25 @@ std::expected<Frame, std::string> VulkanContext::beginFrame() {
     acquire.semaphore = frame.imageAvailable;
     acquire.deviceMask = 1;
     const auto result = device.acquireNextImage2KHR(&acquire, &frame.imageIndex);
-    if (result == vk::Result::eErrorOutOfDateKHR && attempt < kMaxAcquireAttempts) {
+    const AcquireStep step = acquireStep(result, attempt, kMaxAcquireAttempts);
+    if (step == AcquireStep::Retry) {
       // Nothing was signalled: rebuild and try again with the new images.
       recreateSwapchain();
       continue;
     }
-    switch (result) {
-    case vk::Result::eSuboptimalKHR:
+    if (step == AcquireStep::Skip) {
+      // Nothing was signalled and the slot's fence is still signalled. An
+      // out-of-date surface is rebuilt when the next frame begins.
+      mSwapchainStale = result == vk::Result::eErrorOutOfDateKHR;
+      return std::nullopt;
+    }
+    if (step == AcquireStep::Fail) {
+      return std::unexpected(fmt::format("vk::Device::acquireNextImage2KHR: {}", vk::to_string(result)));
+    }
+    if (step == AcquireStep::DrawThenRebuild) {
       // The image is ours and its semaphore signalled: draw this frame, and
       // rebuild before the next one.
       mSwapchainStale = true;
-      break;
-    case vk::Result::eSuccess:
-    case vk::Result::eNotReady:
-    case vk::Result::eTimeout: break;
-    default:
-      return std::unexpected(fmt::format("vk::Device::acquireNextImage2KHR: {}", vk::to_string(result)));
     }
     break;
   }
@@ -251,7 +267,7 @@ std::expected<Frame, std::string> VulkanContext::beginFrame() {
   if (const auto begun = frame.commandBuffer.begin(&beginInfo); begun != vk::Result::eSuccess) {
     return std::unexpected(fmt::format("vk::CommandBuffer::begin: {}", vk::to_string(begun)));
   }
-  return frame;
+  return std::optional<Frame>(frame);
 }
 
 void VulkanContext::endFrame(Frame& frame) {

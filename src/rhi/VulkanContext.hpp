@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "rhi/Device.hpp"
@@ -21,6 +22,19 @@ struct VulkanContextCreateInfo {
   std::shared_ptr<wsi::IWindow> window;
   std::function<void(Extensions&)> configureDeviceExtensions;
 };
+
+/// What beginFrame does with an acquisition's result.
+enum class AcquireStep {
+  Draw,            ///< the image is ours
+  DrawThenRebuild, ///< the image is ours; the swapchain no longer fits the surface
+  Retry,           ///< out of date: rebuild and ask again
+  Skip,            ///< no image this time; the loop goes on without a frame
+  Fail,            ///< the device or the surface is lost, or worse
+};
+
+/// The step for `result` at the `attempt`-th acquisition (from 1) of a frame
+/// that may try `maxAttempts` times.
+AcquireStep acquireStep(vk::Result result, int attempt, int maxAttempts);
 
 class VulkanContext {
 public:
@@ -42,9 +56,11 @@ public:
   void submitImmediate(const std::function<void(const vk::CommandBuffer&)>& record) const;
 
   /// Waits for the slot, acquires an image and begins the command buffer. An
-  /// out-of-date swapchain is rebuilt at the window's size first; any other
-  /// acquisition failure is returned.
-  std::expected<Frame, std::string> beginFrame();
+  /// out-of-date swapchain is rebuilt at the window's size and the image
+  /// asked for again; when the surface is still out of date (a window being
+  /// dragged to a new size) there is no frame this time (an empty optional)
+  /// and the next call rebuilds first. Any other failure is an error.
+  std::expected<std::optional<Frame>, std::string> beginFrame();
   /// Submits and presents. A swapchain the surface calls out of date or
   /// suboptimal is rebuilt when the next frame begins.
   void endFrame(Frame& frame);

@@ -47,11 +47,20 @@ void FrameTargets::setResolutionScale(float scale) {
 // every frame with an unchanged scale, so it touches nothing then: the
 // outline's descriptor may only be rewritten with the queue idle.
 void FrameTargets::rebuildSceneTarget() {
+  const vk::Extent2D before = getSceneExtent();
   if (mScale >= 1.0f) {
     mSceneTarget.reset();
   } else if (const vk::Extent2D extent = scaledExtent(mWindowExtent, mScale);
              !mSceneTarget || mSceneTarget->getExtent() != extent) {
     mSceneTarget = std::make_unique<SceneTarget>(mContext, extent);
+  }
+  // What the 3D passes really draw at, read off the image they draw into.
+  if (mSceneTarget && mSceneTarget->getColour()->getExtent() != before) {
+    const vk::Extent2D drawn = mSceneTarget->getColour()->getExtent();
+    spdlog::info("3D passes at {}x{} of the window's {}x{}", drawn.width, drawn.height, mWindowExtent.width,
+                 mWindowExtent.height);
+  } else if (!mSceneTarget && before != mWindowExtent) {
+    spdlog::info("3D passes at the window's {}x{}", mWindowExtent.width, mWindowExtent.height);
   }
   if (mOutline->getDepthImage() != getSceneDepth()) {
     mOutline->setDepthImage(getSceneDepth());

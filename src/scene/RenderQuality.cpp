@@ -9,10 +9,19 @@ constexpr RenderQuality kFull{.resolutionScale = 1.0f,
                               .shadowTileSize = kShadowTileSize,
                               .tessellationScale = 1.0f,
                               .shadowCascades = kShadowCascadeCount};
-constexpr RenderQuality kFast{
-    .resolutionScale = 0.45f, .shadowTileSize = kShadowTileSize / 2, .tessellationScale = 0.5f, .shadowCascades = 2};
+constexpr RenderQuality kFast{.resolutionScale = kFastResolutionScale,
+                              .shadowTileSize = kShadowTileSize / 2,
+                              .tessellationScale = 0.5f,
+                              .shadowCascades = 2};
 } // namespace
 
-RenderQuality renderQuality(Quality quality) { return quality == Quality::Fast ? kFast : kFull; }
+RenderQuality renderQuality(Quality quality, bool cpuDevice) {
+  switch (quality) {
+  case Quality::Fast: return kFast;
+  case Quality::Auto: return cpuDevice ? kFast : kFull;
+  case Quality::Full: break;
+  }
+  return kFull;
+}
 
 } // namespace ovra

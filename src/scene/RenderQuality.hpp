@@ -5,13 +5,19 @@
 // rasterize on the CPU, where the cost follows the number of pixels shaded:
 // the 3D passes at 0.45 of the window's size (scaled up under a full-resolution
 // UI), shadow tiles of a quarter of the texels, the two near cascades only
-// (shadows out to 70 m) and half the terrain detail.
+// (shadows out to 70 m) and half the terrain detail. "Auto" takes Fast's
+// shadows and terrain on a device that rasterizes on the CPU and Full's on a
+// GPU, starts at that choice's resolution scale and lets AutoScale move it
+// between Fast's and Full's.
 
 #include <cstdint>
 
 #include "base/Settings.hpp"
 
 namespace ovra {
+
+/// Fast's share of the window's size: also the lowest Auto goes to.
+inline constexpr float kFastResolutionScale = 0.45f;
 
 struct RenderQuality {
   float resolutionScale = 1.0f;    ///< of the window's size, for the 3D passes
@@ -20,6 +26,9 @@ struct RenderQuality {
   uint32_t shadowCascades = 3;     ///< cascades drawn, nearest first
 };
 
-RenderQuality renderQuality(Quality quality);
+/// What `quality` asks for on a device that rasterizes on the CPU (`cpuDevice`,
+/// as lavapipe) or on a GPU. Only Auto depends on the device; its resolution
+/// scale is where it starts.
+RenderQuality renderQuality(Quality quality, bool cpuDevice);
 
 } // namespace ovra

@@ -269,11 +269,15 @@ void DebugLayer::drawOptionsWindow() {
 void DebugLayer::drawPlayerSettings(Settings& edited) {
   // The player's choices, kept in "imgui.ini".
   ImGui::SeparatorText("Game");
-  int quality = edited.quality == Quality::Fast ? 1 : 0;
+  // The list's order is the enumeration's.
+  int quality = static_cast<int>(edited.quality);
   ImGui::TextUnformatted("Quality:");
   ImGui::SetNextItemWidth(-1.0f);
-  if (ImGui::Combo("##quality", &quality, "Full\0Fast\0")) {
-    edited.quality = quality == 1 ? Quality::Fast : Quality::Full;
+  if (ImGui::Combo("##quality", &quality, "Full\0Fast\0Auto\0")) {
+    edited.quality = static_cast<Quality>(quality);
+  }
+  if (edited.quality == Quality::Auto) {
+    ImGui::Text("Resolution scale held: %.2f", mTargets->getResolutionScale());
   }
   ImGui::Checkbox("Ghost of the best run", &edited.ghost);
   ImGui::Checkbox("Chase camera [C]", &edited.chaseCamera);

@@ -73,6 +73,18 @@ VkExtent2D SDLWindow::getFramebufferSize() const {
   return {static_cast<uint32_t>(std::max(size.w, 0)), static_cast<uint32_t>(std::max(size.h, 0))};
 }
 
+std::expected<void, std::string> SDLWindow::setFullscreen(bool fullscreen) {
+  // No exclusive mode: the desktop's mode keeps the display as it is, so
+  // switching is quick and other windows stay where they were.
+  if (fullscreen && !SDL_SetWindowFullscreenMode(mNativeWindow, nullptr)) {
+    return std::unexpected(fmt::format("SDL_SetWindowFullscreenMode: {}", SDL_GetError()));
+  }
+  if (!SDL_SetWindowFullscreen(mNativeWindow, fullscreen)) {
+    return std::unexpected(fmt::format("SDL_SetWindowFullscreen: {}", SDL_GetError()));
+  }
+  return {};
+}
+
 std::expected<void, std::string> SDLWindow::createSurface(VkInstance instance, VkSurfaceKHR* surface) const {
   if (!SDL_Vulkan_CreateSurface(mNativeWindow, instance, nullptr, surface)) {
     return std::unexpected("Failed to create Vulkan Surface");

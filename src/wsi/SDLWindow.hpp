@@ -1,7 +1,7 @@
 #pragma once
 // The game's one native window, on SDL3. The user cannot resize it, but
-// something else may (a tiling window manager): the framebuffer size is asked
-// of SDL whenever the swapchain is built.
+// something else may (a tiling window manager), and it can go fullscreen: the
+// framebuffer size is asked of SDL whenever the swapchain is built.
 
 #include <SDL3/SDL.h>
 
@@ -33,6 +33,11 @@ public:
   VkExtent2D getFramebufferSize() const override;
   std::expected<void, std::string> createSurface(VkInstance instance, VkSurfaceKHR* surface) const override;
   std::expected<std::vector<const char*>, std::string> getRequiredInstanceExtensions() const override;
+
+  /// Borderless fullscreen on the display the window is on, at the desktop's
+  /// mode, or back to the window it was. The new size arrives as a window
+  /// event. Returns SDL's reason when it refuses.
+  std::expected<void, std::string> setFullscreen(bool fullscreen);
 
   SDL_Window* getNativeWindow() const { return mNativeWindow; }
   float getContentScale() const { return mContentScale; }

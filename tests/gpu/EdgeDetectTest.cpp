@@ -58,7 +58,7 @@ TEST_F(EdgeDetectTest, GamePassStartsWithItsDefaultsAndRecordsAFrameCleanly) {
   pass.setPlanes(0.01f, 512.0f);
   // Two frames: the second finds the depth image back in its attachment layout.
   for (int i = 0; i < 2; ++i) {
-    auto frame = context().beginFrame();
+    auto frame = test::beginFrame(context());
     ASSERT_TRUE(frame.has_value());
     pass.render(*frame);
     EXPECT_EQ(context().getSwapchain()->getImageState(frame->imageIndex).layout,

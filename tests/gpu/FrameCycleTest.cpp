@@ -16,7 +16,7 @@ protected:
   // One empty frame: the image goes to the attachment state and back to
   // present, as the application does around the layers.
   static rhi::Frame emptyFrame() {
-    auto frame = sContext->beginFrame();
+    auto frame = test::beginFrame(*sContext);
     EXPECT_TRUE(frame.has_value());
     rhi::Swapchain* swapchain = sContext->getSwapchain();
     for (const auto& state : {rhi::kColorAttachmentState, rhi::kPresentState}) {
@@ -61,7 +61,7 @@ TEST_F(FrameCycle, FirstTransitionStartsFromUndefined) {
   for (uint32_t i = 0; i < swapchain->getImageCount(); ++i) {
     EXPECT_EQ(swapchain->getImageState(i).layout, vk::ImageLayout::eUndefined);
   }
-  auto frame = sContext->beginFrame();
+  auto frame = test::beginFrame(*sContext);
   ASSERT_TRUE(frame.has_value());
   const auto barrier = swapchain->transitionImage(frame->imageIndex, rhi::kColorAttachmentState);
   EXPECT_EQ(barrier.oldLayout, vk::ImageLayout::eUndefined);
@@ -101,7 +101,7 @@ TEST(FrameCycleResize, SwapchainFollowsTheWindowsSize) {
     const uint64_t revision = context->getSwapchainRevision();
     window->setSize(size);
     context->requestSwapchainRecreation();
-    auto frame = context->beginFrame();
+    auto frame = test::beginFrame(*context);
     ASSERT_TRUE(frame.has_value()) << frame.error();
     EXPECT_EQ(context->getSwapchain()->getExtent(), size);
     EXPECT_EQ(context->getSwapchainRevision(), revision + 1);

@@ -83,7 +83,7 @@ TEST_F(FrameTargetsTest, ScaleDownAndBackSwapsOnlyTheReducedTarget) {
     expectSceneAt(step.scene);
     // The window's depth buffer is the debug views' and stays as it is.
     EXPECT_EQ(targets->getWindowDepth(), windowDepth);
-    auto frame = context->beginFrame();
+    auto frame = test::beginFrame(*context);
     ASSERT_TRUE(frame.has_value()) << frame.error();
     recordFrame(*frame);
   }
@@ -94,7 +94,7 @@ TEST_F(FrameTargetsTest, ScaleDownAndBackSwapsOnlyTheReducedTarget) {
   const SceneTarget* reduced = targets->getSceneTarget();
   targets->setResolutionScale(0.5f);
   EXPECT_EQ(targets->getSceneTarget(), reduced);
-  auto frame = context->beginFrame();
+  auto frame = test::beginFrame(*context);
   ASSERT_TRUE(frame.has_value()) << frame.error();
   recordFrame(*frame, PassSize::Window);
   EXPECT_EQ(windowDepth->getState().layout, vk::ImageLayout::eDepthAttachmentOptimal);
@@ -108,7 +108,7 @@ TEST_F(FrameTargetsTest, SwapchainResizeRebuildsTheDepthAndTheReducedTarget) {
   // the targets resized before anything is recorded.
   window->setSize({640, 480});
   context->requestSwapchainRecreation();
-  auto frame = context->beginFrame();
+  auto frame = test::beginFrame(*context);
   ASSERT_TRUE(frame.has_value()) << frame.error();
   const vk::Extent2D extent = context->getSwapchain()->getExtent();
   ASSERT_EQ(extent, (vk::Extent2D{640, 480}));
@@ -122,7 +122,7 @@ TEST_F(FrameTargetsTest, SwapchainResizeRebuildsTheDepthAndTheReducedTarget) {
 
   targets->setResolutionScale(1.0f);
   expectSceneAt(extent);
-  frame = context->beginFrame();
+  frame = test::beginFrame(*context);
   ASSERT_TRUE(frame.has_value()) << frame.error();
   recordFrame(*frame);
 }

@@ -28,7 +28,7 @@ class ShadowMapTest : public test::GpuTest {
 protected:
   /// Records one frame: the scene's update and its shadow pass.
   static void shadowFrame(Scene& scene) {
-    auto frame = context().beginFrame();
+    auto frame = test::beginFrame(context());
     ASSERT_TRUE(frame.has_value());
     scene.update(0.016f, *frame);
     scene.renderShadows(*frame);
@@ -134,7 +134,7 @@ TEST_F(ShadowMapTest, PassRunsFrameAfterFrameAndPublishesTheSplits) {
   scene.setCamera(std::make_unique<OrbitCamera>(16.0f / 9.0f, 65.0f, 0.01f, 512.0f, 15.0f, 1.5707964f, 0.5f));
 
   for (int i = 0; i < 2; ++i) {
-    auto frame = context().beginFrame();
+    auto frame = test::beginFrame(context());
     ASSERT_TRUE(frame.has_value());
     scene.update(0.016f, *frame);
     scene.renderShadows(*frame);

@@ -7,7 +7,7 @@ import time
 import unittest
 from pathlib import Path
 
-from tarvik.harness import DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.harness import DisplayTestCase, Game, full_quality_assets, remove_tree
 from tarvik.images import rgb_pixels
 
 ARTEFACTS = Path(tempfile.gettempdir()) / "tarvik-test-artefacts"
@@ -39,7 +39,7 @@ class CameraViewTest(DisplayTestCase):
     def test_the_car_stays_in_view(self):
         # A directory of its own: the chase camera is kept in "imgui.ini",
         # and neither this run nor another may start with it on.
-        workdir = scratch_assets()
+        workdir = full_quality_assets()
         self.addCleanup(remove_tree, workdir)
         with Game(self.display, workdir=workdir) as game:
             game.wait_for_window()

@@ -7,7 +7,7 @@ import time
 import unittest
 from pathlib import Path
 
-from tarvik.harness import BUILD_DIR, Display, DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.harness import BUILD_DIR, Display, DisplayTestCase, Game, full_quality_assets, remove_tree, scratch_assets
 from tarvik.hud import changed_share, wait_for_clock
 
 SHOT_DIR = Path(os.environ.get("TARVIK_SHOT_DIR", BUILD_DIR / "test-screens"))
@@ -30,7 +30,9 @@ def clock_moves(game, reference, path, threshold=0.04, timeout=60):
 
 class CourseTest(DisplayTestCase):
     def test_clock_starts_on_first_key_press(self):
-        with Game(self.display) as game:
+        workdir = full_quality_assets()
+        self.addCleanup(remove_tree, workdir)
+        with Game(self.display, workdir=workdir) as game:
             game.wait_for_window()
             self.assertTrue(game.wait_for_log("Tree texture loaded from disk"))
             before = wait_for_clock(game, SHOT_DIR / "course-before.png")

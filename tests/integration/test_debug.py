@@ -9,7 +9,7 @@ the UI (keys go to the game only while the mouse is off the UI windows)."""
 import time
 import unittest
 
-from tarvik.harness import BUILD_DIR, DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.harness import BUILD_DIR, DisplayTestCase, Game, full_quality_assets, remove_tree
 from tarvik.images import rgb_pixels
 
 SHOTS = BUILD_DIR / "screenshots" / "debug"
@@ -89,7 +89,7 @@ class DebugLayerTest(DisplayTestCase):
             time.sleep(0.3)
 
     def test_options_debug_renderer_and_depth_view(self):
-        workdir = scratch_assets()
+        workdir = full_quality_assets()
         try:
             with Game(self.display, workdir=workdir) as game:
                 game.wait_for_window()

@@ -48,8 +48,8 @@ class MenuTest(DisplayTestCase):
                 game.key("BackSpace")  # recovering works with the menu open
                 self.assertTrue(game.wait_for_log("Car recovered.", timeout=60), game.read_output())
                 # Quit: the last line of the main page.
-                game.key("Left")  # Quality back to Full
-                self.assertTrue(game.wait_for_log("Quality: Full", timeout=60), game.read_output())
+                game.key("Right")  # on to Fast
+                self.assertTrue(game.wait_for_log("Quality: Fast", timeout=60), game.read_output())
                 game.key("Up", "Return")  # up past the top to Back: the main page, on Settings
                 game.key("Down", "Return")  # Quit
                 status = game.finish(timeout=180)
@@ -71,7 +71,7 @@ class MenuTest(DisplayTestCase):
         self.assertNotEqual(paused.group(1), "00:00:00", "the race was running when the menu opened")
         self.assertEqual(paused.group(1), going_on.group(1), "the clock stood still while the menu was open")
         self.assertIn("KeysHint=0", kept)
-        self.assertIn("Quality=Full", kept)
+        self.assertIn("Quality=Fast", kept)
         self.assertNotEqual(first_run, second_run, "the keys panel shows on the first run only")
         self.assertEqual(game.validation_messages() + again.validation_messages(), [])
         self.assertNotIn("[error]", game.output + again.output)

@@ -1,9 +1,14 @@
 """The picture's quality choice under the validation layer: the Fast quality
-read from "imgui.ini" at start still draws the game's picture, and switching
-in the options window while playing rebuilds what it must, and is kept."""
+read from "imgui.ini" at start draws the 3D passes at 0.45 of the window and
+still the game's picture; Auto, the default, starts there on lavapipe and
+moves only between Fast's and Full's scales, no faster than its decisions
+allow; switching in the options window while playing rebuilds what it must,
+and is kept."""
 
+import re
 import time
 import unittest
+from datetime import datetime
 
 from tarvik.harness import BUILD_DIR, DisplayTestCase, Game, remove_tree, scratch_assets
 from tarvik.images import box_colour, rgb_pixels
@@ -15,9 +20,13 @@ SETTINGS = "[TarvikDash][Settings]\nQuality={}\n"
 # The options window's Quality combo on first use (the scratch directory
 # starts without a saved layout) and the entries of its open list.
 QUALITY_COMBO = ("120", "647")
-QUALITY_ENTRIES = {"Full": ("60", "674"), "Fast": ("60", "694")}
+QUALITY_ENTRIES = {"Full": ("60", "674"), "Fast": ("60", "694"), "Auto": ("60", "714")}
 # The orbit camera keeps the car in the middle of the picture.
 CAR_BOX = (555, 315, 170, 85)
+# The reduced target the 3D passes draw into at Fast's 0.45 of 1280 x 720.
+FAST_TARGET = "3D passes at 576x324 of the window's 1280x720"
+AUTO_LINE = re.compile(r"^\[(\d\d:\d\d:\d\d\.\d{3})\] \[info\] Quality: Auto \(scale (\d\.\d\d)\)$", re.M)
+TARGET_LINE = re.compile(r"\[info\] 3D passes at (?:(\d+)x(\d+) of the window's|the window's) 1280x720$", re.M)
 
 
 def paint(p):
@@ -53,6 +62,7 @@ class QualityTest(DisplayTestCase):
             with Game(self.display, workdir=workdir) as game:
                 game.wait_for_window()
                 self.assertTrue(game.wait_for_log("Quality: Fast"), game.read_output())
+                self.assertTrue(game.wait_for_log(FAST_TARGET), game.read_output())
                 game.wait_until_drawn()
                 settle(game)
                 shot = game.screenshot(SHOTS / "fast.png")
@@ -65,6 +75,41 @@ class QualityTest(DisplayTestCase):
         for colour in (box_colour(shot, (0, row, 1280, 1)) for row in (500, 600, 700)):
             self.assertGreater(max(abs(a - b) for a, b in zip(colour, SKY)), 20, f"sky colour at the bottom: {colour}")
         self.assertGreater(share(shot, CAR_BOX, paint), 0.2, "no car in the middle")
+        self.assertNotIn("Quality: Auto", game.output)
+
+    def test_auto_is_the_default_and_holds_between_fast_and_full(self):
+        workdir = scratch_assets()
+        try:
+            with Game(self.display, workdir=workdir) as game:
+                game.wait_for_window()
+                # lavapipe rasterizes on the CPU: Auto starts at Fast's scale.
+                self.assertTrue(game.wait_for_log("Quality: Auto (scale 0.45)"), game.read_output())
+                self.assertTrue(game.wait_for_log(FAST_TARGET), game.read_output())
+                game.wait_until_drawn()
+                # Long enough for a few of its decisions, driving.
+                game.hold("Up", 12)
+                game.screenshot(SHOTS / "auto.png")
+                status = game.quit()
+            kept = (workdir / "imgui.ini").read_text()
+        finally:
+            remove_tree(workdir)
+        self.assertEqual(status, 0, game.output)
+        self.assertEqual(game.validation_messages(), [])
+        self.assertIn("[TarvikDash][Settings]\nQuality=Auto\n", kept)
+        changes = AUTO_LINE.findall(game.output)
+        self.assertEqual(changes[0][1], "0.45", game.output)
+        scales = [float(scale) for _, scale in changes]
+        self.assertTrue(all(0.45 <= scale <= 1.0 for scale in scales), scales)
+        # Each change is drawn: the reduced target follows the scale.
+        targets = TARGET_LINE.findall(game.output)
+        self.assertEqual(len(targets), len(scales), game.output)
+        for scale, (width, height) in zip(scales, targets):
+            drawn = (int(width), int(height)) if width else (1280, 720)
+            self.assertEqual(drawn, (round(1280 * scale), round(720 * scale)), scale)
+        # Decisions come a settling time and a 3 s window apart at the least.
+        times = [datetime.strptime(at, "%H:%M:%S.%f") for at, _ in changes[1:]]
+        for earlier, later in zip(times, times[1:]):
+            self.assertGreater((later - earlier).total_seconds() % 86400, 4.0, changes)
 
 
     def choose(self, game, quality):
@@ -83,6 +128,7 @@ class QualityTest(DisplayTestCase):
                 game.wait_for_window()
                 game.wait_until_drawn()
                 game.key("i", "o")
+                self.assertTrue(game.wait_for_log("Quality: Auto (scale 0.45)"), game.read_output())
                 self.choose(game, "Fast")
                 self.assertTrue(game.wait_for_log("Quality: Fast"), game.read_output())
                 fast = self.wait_for(game, "switched-fast.png", lambda path: share(path, CAR_BOX, paint) > 0.2)

@@ -10,7 +10,7 @@ import unittest
 from pathlib import Path
 
 from tarvik import harness, hud, images
-from tarvik.harness import BUILD_DIR, Display, DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.harness import BUILD_DIR, Display, DisplayTestCase, Game, full_quality_assets, remove_tree, scratch_assets
 from tarvik.hud import changed_share, wait_for_clock
 
 SHOT_DIR = Path(os.environ.get("TARVIK_SHOT_DIR", BUILD_DIR / "test-screens"))
@@ -80,7 +80,7 @@ def drive_off(game, camera, start, metres=3.0, timeout=60):
 
 class RestartTest(DisplayTestCase):
     def test_r_after_driving_shows_the_start_again(self):
-        workdir = scratch_assets()
+        workdir = full_quality_assets()
         try:
             with Game(self.display, workdir=workdir) as game:
                 game.wait_for_window()

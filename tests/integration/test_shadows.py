@@ -9,7 +9,7 @@ import time
 import unittest
 from pathlib import Path
 
-from tarvik.harness import DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.harness import DisplayTestCase, Game, full_quality_assets, remove_tree
 from tarvik.images import rgb_pixels
 
 ARTEFACTS = Path(tempfile.gettempdir()) / "tarvik-test-artefacts"
@@ -44,7 +44,7 @@ def car_brightness(path):
 
 class CarInTreeShadowTest(DisplayTestCase):
     def picture(self, tree, name):
-        workdir = scratch_assets(replace={"assets/textures/props.png": props_with_tree(*tree)})
+        workdir = full_quality_assets(replace={"assets/textures/props.png": props_with_tree(*tree)})
         self.addCleanup(remove_tree, workdir)
         with Game(self.display, workdir=workdir) as game:
             game.wait_for_window()

@@ -4,7 +4,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from tarvik.harness import DisplayTestCase, Game
+from tarvik.harness import DisplayTestCase, Game, full_quality_assets, remove_tree
 from tarvik.images import box_colour
 
 SKY = (26, 38, 51)  # the clear colour (0.1, 0.15, 0.2) as 8-bit
@@ -17,7 +17,9 @@ class TerrainTest(DisplayTestCase):
         cls.artefacts = Path(tempfile.gettempdir()) / "tarvik-test-artefacts"
 
     def test_terrain_is_drawn_below_the_sky(self):
-        with Game(self.display) as game:
+        workdir = full_quality_assets()
+        self.addCleanup(remove_tree, workdir)
+        with Game(self.display, workdir=workdir) as game:
             game.wait_for_window()
             self.assertTrue(game.wait_for_log("Heightmap loaded from disk: 512x512 (1 channels)"))
             game.wait_until_drawn()

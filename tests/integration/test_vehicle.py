@@ -3,7 +3,7 @@
 import time
 import unittest
 
-from tarvik.harness import BUILD_DIR, DisplayTestCase, Game
+from tarvik.harness import BUILD_DIR, DisplayTestCase, Game, full_quality_assets, remove_tree
 from tarvik.images import mean_difference as difference
 
 SHOTS = BUILD_DIR / "screenshots"
@@ -15,7 +15,9 @@ MOVED = 0.01
 
 class VehicleTest(DisplayTestCase):
     def test_holding_up_drives_the_car(self):
-        with Game(self.display) as game:
+        workdir = full_quality_assets()
+        self.addCleanup(remove_tree, workdir)
+        with Game(self.display, workdir=workdir) as game:
             game.wait_for_window()
             self.assertTrue(game.wait_for_log("Using PhysicalDevice"))
             self.assertTrue(game.wait_for_log("Vehicle texture loaded from disk: "))

@@ -170,6 +170,32 @@ class ResizeWithoutWindowManagerTest(DisplayTestCase):
             self.assertIn(size, sizes)
         self.assertEqual(sizes[-1], SIZE)
 
+    def test_a_window_dragged_to_new_sizes_keeps_the_game_running(self):
+        # As a window edge dragged by hand: sizes one after the other, faster
+        # than the game draws, so the surface goes out of date again while
+        # the swapchain is rebuilt. The game skips frames until it settles,
+        # then draws at the last size.
+        sizes = [(640 + 16 * step, 360 + 9 * step) for step in range(40)]
+        with Game(self.display) as game:
+            game.wait_for_window()
+            game.wait_until_drawn()
+            for _ in range(3):
+                commands = []
+                for width, height in sizes + sizes[::-1]:
+                    commands += ["windowsize", game.window, str(width), str(height), "sleep", "0.005"]
+                game.xdotool(*commands, check=False)
+            game.xdotool("windowsize", "--sync", game.window, *map(str, SIZE), check=False)
+            self.assertTrue(game.wait_for_log(f"Swapchain recreated: {SIZE[0]}x{SIZE[1]}", timeout=120),
+                            game.read_output())
+            game.hold("Up", 0.5)
+            self.wait_for_whole_picture(game, SIZE, "window-dragged.png")
+            status = game.quit()
+        self.assertEqual(status, 0, game.output)
+        self.assertEqual(game.validation_messages(), [], game.output)
+        self.assertNotIn("[critical]", game.output)
+        recreated = re.findall(r"\[info\] Swapchain recreated: (\d+)x(\d+)", game.output)
+        self.assertEqual((int(recreated[-1][0]), int(recreated[-1][1])), SIZE)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -44,4 +44,17 @@ inline std::shared_ptr<rhi::VulkanContext> makeHeadlessContext(
                                      }});
 }
 
+/// The next frame, with "no frame this time" as an error: a headless surface
+/// never goes out of date, so a test that gets none has found a fault.
+inline std::expected<rhi::Frame, std::string> beginFrame(rhi::VulkanContext& context) {
+  auto begun = context.beginFrame();
+  if (!begun) {
+    return std::unexpected(begun.error());
+  }
+  if (!*begun) {
+    return std::unexpected("no frame: the surface was out of date");
+  }
+  return **begun;
+}
+
 } // namespace ovra::test

@@ -84,9 +84,15 @@ TEST(PlayerMenu, SettingsLinesChangeTheSettingsBothWays) {
     menu.move(move, state, settings);
   };
   choose(MenuItemId::Quality, MenuMove::Right);
-  EXPECT_EQ(settings.quality, ovra::Quality::Fast);
-  choose(MenuItemId::Quality, MenuMove::Left);
   EXPECT_EQ(settings.quality, ovra::Quality::Full);
+  choose(MenuItemId::Quality, MenuMove::Right);
+  EXPECT_EQ(settings.quality, ovra::Quality::Fast);
+  choose(MenuItemId::Quality, MenuMove::Right);
+  EXPECT_EQ(settings.quality, ovra::Quality::Auto) << "round to the first again";
+  choose(MenuItemId::Quality, MenuMove::Left);
+  EXPECT_EQ(settings.quality, ovra::Quality::Fast);
+  choose(MenuItemId::Fullscreen, MenuMove::Activate);
+  EXPECT_TRUE(settings.fullscreen);
   choose(MenuItemId::Ghost, MenuMove::Activate);
   EXPECT_FALSE(settings.ghost);
   choose(MenuItemId::ChaseCamera, MenuMove::Right);

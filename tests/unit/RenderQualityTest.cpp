@@ -7,21 +7,35 @@
 namespace ovra {
 namespace {
 
-// Full is the game as designed; Fast draws fewer pixels everywhere.
-TEST(RenderQuality, FullKeepsTheDesignedSettingsAndFastDrawsLess) {
-  const RenderQuality full = renderQuality(Quality::Full);
-  EXPECT_EQ(full.resolutionScale, 1.0f);
-  EXPECT_EQ(full.shadowTileSize, kShadowTileSize);
-  EXPECT_EQ(full.tessellationScale, 1.0f);
-  EXPECT_EQ(full.shadowCascades, kShadowCascadeCount);
+bool same(const RenderQuality& a, const RenderQuality& b) {
+  return a.resolutionScale == b.resolutionScale && a.shadowTileSize == b.shadowTileSize &&
+         a.tessellationScale == b.tessellationScale && a.shadowCascades == b.shadowCascades;
+}
 
-  const RenderQuality fast = renderQuality(Quality::Fast);
-  EXPECT_LT(fast.resolutionScale, 1.0f);
-  EXPECT_GT(fast.resolutionScale, 0.0f);
-  EXPECT_LT(fast.shadowTileSize, kShadowTileSize);
-  EXPECT_GT(fast.shadowTileSize, 0u);
-  EXPECT_LE(fast.tessellationScale, 1.0f);
-  EXPECT_GE(fast.shadowCascades, 1u);
+// Full is the game as designed; Fast draws fewer pixels everywhere. Both are
+// the same whatever the device.
+TEST(RenderQuality, FullKeepsTheDesignedSettingsAndFastDrawsLess) {
+  for (const bool cpu : {false, true}) {
+    SCOPED_TRACE(cpu ? "CPU device" : "GPU");
+    const RenderQuality full = renderQuality(Quality::Full, cpu);
+    EXPECT_EQ(full.resolutionScale, 1.0f);
+    EXPECT_EQ(full.shadowTileSize, kShadowTileSize);
+    EXPECT_EQ(full.tessellationScale, 1.0f);
+    EXPECT_EQ(full.shadowCascades, kShadowCascadeCount);
+
+    const RenderQuality fast = renderQuality(Quality::Fast, cpu);
+    EXPECT_EQ(fast.resolutionScale, kFastResolutionScale);
+    EXPECT_LT(fast.shadowTileSize, kShadowTileSize);
+    EXPECT_GT(fast.shadowTileSize, 0u);
+    EXPECT_LE(fast.tessellationScale, 1.0f);
+    EXPECT_GE(fast.shadowCascades, 1u);
+  }
+}
+
+// Auto starts as Fast where the CPU rasterizes and as Full on a GPU.
+TEST(RenderQuality, AutoStartsFromTheDevicesChoice) {
+  EXPECT_TRUE(same(renderQuality(Quality::Auto, true), renderQuality(Quality::Fast, true)));
+  EXPECT_TRUE(same(renderQuality(Quality::Auto, false), renderQuality(Quality::Full, false)));
 }
 
 TEST(SceneTarget, ScaledExtentRoundsAndKeepsAPixel) {

@@ -14,24 +14,30 @@ struct LineCase {
   bool ghost;
   bool chaseCamera;
   bool mute;
+  bool fullscreen = false;
 };
 
-// Every case starts from the defaults (Full, ghost on, chase camera off, sound on).
+// Every case starts from the defaults (Auto, windowed, ghost on, chase
+// camera off, sound on).
 const LineCase kLineCases[] = {
     {"Quality=Fast", true, Quality::Fast, true, false, false},
     {"Quality=Full", true, Quality::Full, true, false, false},
+    {"Quality=Auto", true, Quality::Auto, true, false, false},
     {" Quality = Fast \r", true, Quality::Fast, true, false, false},
-    {"Quality=fast", false, Quality::Full, true, false, false},
-    {"Quality=", false, Quality::Full, true, false, false},
-    {"Ghost=0", true, Quality::Full, false, false, false},
-    {"ChaseCamera=1", true, Quality::Full, true, true, false},
-    {"Mute=1", true, Quality::Full, true, false, true},
-    {"Mute=yes", false, Quality::Full, true, false, false},
-    {"Mute=10", false, Quality::Full, true, false, false},
-    {"Loudness=3", false, Quality::Full, true, false, false},
-    {"Mute", false, Quality::Full, true, false, false},
-    {"", false, Quality::Full, true, false, false},
-    {"=1", false, Quality::Full, true, false, false},
+    {"Quality=fast", false, Quality::Auto, true, false, false},
+    {"Quality=", false, Quality::Auto, true, false, false},
+    {"Ghost=0", true, Quality::Auto, false, false, false},
+    {"ChaseCamera=1", true, Quality::Auto, true, true, false},
+    {"Mute=1", true, Quality::Auto, true, false, true},
+    {"Fullscreen=1", true, Quality::Auto, true, false, false, true},
+    {"Fullscreen=0", true, Quality::Auto, true, false, false, false},
+    {"Fullscreen=on", false, Quality::Auto, true, false, false, false},
+    {"Mute=yes", false, Quality::Auto, true, false, false},
+    {"Mute=10", false, Quality::Auto, true, false, false},
+    {"Loudness=3", false, Quality::Auto, true, false, false},
+    {"Mute", false, Quality::Auto, true, false, false},
+    {"", false, Quality::Auto, true, false, false},
+    {"=1", false, Quality::Auto, true, false, false},
 };
 
 } // namespace
@@ -44,6 +50,7 @@ TEST(SettingLine, AppliesKnownValuesAndIgnoresEverythingElse) {
     EXPECT_EQ(settings.ghost, c.ghost) << c.line;
     EXPECT_EQ(settings.chaseCamera, c.chaseCamera) << c.line;
     EXPECT_EQ(settings.mute, c.mute) << c.line;
+    EXPECT_EQ(settings.fullscreen, c.fullscreen) << c.line;
   }
 }
 
@@ -53,7 +60,9 @@ TEST(SettingLines, ReadBackToTheSameSettings) {
   written.ghost = false;
   written.chaseCamera = true;
   written.mute = true;
-  EXPECT_EQ(ovra::settingLines(written), "Quality=Fast\nGhost=0\nChaseCamera=1\nMute=1\nVolume=100\nKeysHint=1\n");
+  written.fullscreen = true;
+  EXPECT_EQ(ovra::settingLines(written),
+            "Quality=Fast\nFullscreen=1\nGhost=0\nChaseCamera=1\nMute=1\nVolume=100\nKeysHint=1\n");
   written.volume = 35;
   written.keysHint = false;
   written.course = "ridge-run";
@@ -111,7 +120,7 @@ TEST(SettingsStore, AChangeReachesEachListenerOnceAndOnlyWhileSubscribed) {
     EXPECT_EQ(first.count, 1);
     EXPECT_EQ(second.count, 1);
     EXPECT_EQ(first.now.quality, Quality::Fast);
-    EXPECT_EQ(first.before.quality, Quality::Full);
+    EXPECT_EQ(first.before.quality, Quality::Auto);
     EXPECT_EQ(store.get().quality, Quality::Fast);
 
     // Setting what is already there is no change.
@@ -144,7 +153,7 @@ TEST(SettingsStore, OnlyThePlayersChoicesAreKept) {
   for (auto edit : {+[](Settings& s) { s.quality = Quality::Fast; }, +[](Settings& s) { s.ghost = false; },
                     +[](Settings& s) { s.chaseCamera = true; }, +[](Settings& s) { s.mute = true; },
                     +[](Settings& s) { s.volume = 20; }, +[](Settings& s) { s.keysHint = false; },
-                    +[](Settings& s) { s.course = "ridge"; }}) {
+                    +[](Settings& s) { s.course = "ridge"; }, +[](Settings& s) { s.fullscreen = true; }}) {
     Settings c = a;
     edit(c);
     EXPECT_TRUE(a.keptDiffers(c));

@@ -118,6 +118,18 @@ def scratch_assets(remove=(), replace=None):
     return workdir
 
 
+# The player's settings asking for the Full quality: the pictures the tests
+# compare are Full's, while the default, Auto, starts as Fast on lavapipe and
+# moves the resolution with the machine's speed.
+FULL_QUALITY_SETTINGS = b"[TarvikDash][Settings]\nQuality=Full\n"
+
+
+def full_quality_assets(remove=(), replace=None):
+    """A scratch working directory (see scratch_assets) whose "imgui.ini"
+    asks for the Full quality, unless `replace` brings its own."""
+    return scratch_assets(remove, {"imgui.ini": FULL_QUALITY_SETTINGS, **(replace or {})})
+
+
 class WindowManager:
     """Openbox on a display, so that minimising, restoring and resizing a
     window behave as on a desktop. It keeps its settings in a private home

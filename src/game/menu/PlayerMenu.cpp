@@ -12,7 +12,7 @@ namespace tarvik {
 namespace {
 
 /// The qualities in the order the setting's line steps through them.
-constexpr std::array kQualities{ovra::Quality::Full, ovra::Quality::Fast};
+constexpr std::array kQualities{ovra::Quality::Auto, ovra::Quality::Full, ovra::Quality::Fast};
 
 constexpr float kLineHeight = 44.0f;
 constexpr float kLineGap = 6.0f;
@@ -40,6 +40,7 @@ bool stepSetting(MenuItemId id, int direction, ovra::Settings& settings) {
   case MenuItemId::Ghost: settings.ghost = !settings.ghost; return true;
   case MenuItemId::ChaseCamera: settings.chaseCamera = !settings.chaseCamera; return true;
   case MenuItemId::Sound: settings.mute = !settings.mute; return true;
+  case MenuItemId::Fullscreen: settings.fullscreen = !settings.fullscreen; return true;
   case MenuItemId::Volume:
     settings.volume = std::clamp(settings.volume + direction * kVolumeStep, 0, ovra::kMaxVolume);
     return true;
@@ -90,6 +91,7 @@ std::vector<MenuItem> PlayerMenu::items(const MenuState& state, const ovra::Sett
     lines.push_back(item(MenuItemId::ChaseCamera, "Chase camera", onOff(settings.chaseCamera)));
     lines.push_back(item(MenuItemId::Sound, "Sound", onOff(!settings.mute)));
     lines.push_back(item(MenuItemId::Volume, "Volume", fmt::format("{}%", settings.volume)));
+    lines.push_back(item(MenuItemId::Fullscreen, "Fullscreen", onOff(settings.fullscreen)));
     lines.push_back(item(MenuItemId::Back, "Back"));
     break;
   }
