@@ -13,6 +13,7 @@
 #include "base/Settings.hpp"
 #include "base/FixedStep.hpp"
 #include "base/Log.hpp"
+#include "rhi/BuildCaches.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "scene/FrameTargets.hpp"
 #include "scene/Scene.hpp"
@@ -56,6 +57,7 @@ private:
   void frame(float dt);
   void recordFrame(const rhi::Frame& frame);
   void drawHud();
+  void onFirstFramePresented();
 
   SettingsStore mSettings;
   bool mRunning = false;
@@ -70,6 +72,8 @@ private:
   std::shared_ptr<wsi::SDLWindow> mWindow;
   FixedStepAccumulator mAccumulator;
   uint64_t mSwapchainRevision = 0; ///< the context's rebuild count the layers have followed
+  bool mFirstFramePresented = false;
+  std::unique_ptr<rhi::BuildCaches> mBuildCaches; ///< none without a cache folder
 };
 
 } // namespace ovra

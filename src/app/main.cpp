@@ -19,6 +19,9 @@
 namespace {
 constexpr uint32_t kWindowWidth = 1280;
 constexpr uint32_t kWindowHeight = 720;
+// Compiled shaders and the pipeline cache, beside the assets the program runs
+// with (the working directory is the build folder).
+constexpr std::string_view kCacheFolder = "cache";
 
 // The camera the game starts with: behind and above the car.
 constexpr float kCameraAspect = 16.0f / 9.0f;
@@ -51,6 +54,7 @@ int main(int argc, char** argv) {
   }
   try {
     ovra::ApplicationDescription description{kWindowWidth, kWindowHeight, "Tarvik Dash", configureDeviceExtensions};
+    description.cacheFolder = kCacheFolder;
     auto application = std::make_unique<ovra::Application>(description);
     application->setScene(std::make_unique<ovra::Scene>(application->getVulkanContext()));
     application->getScene()->setCamera(std::make_unique<ovra::OrbitCamera>(
