@@ -4,9 +4,12 @@ table of figures with their targets. Timings are measured from outside the
 program: frames by Mesa's overlay layer, the first frame by watching the
 window, memory from /proc.
 
-Usage: bench.py [--pairs=N] BUILD_DIR [BASE_BUILD_DIR]. The drive runs at the
-Full, the Fast and the Auto quality (with the resolution scale Auto held,
-averaged over the drive's time from the scale the game logs); with a second build (another checkout's
+Usage: bench.py [--pairs=N] BUILD_DIR [BASE_BUILD_DIR]. Start-up is timed
+twice in one working directory: the first start with an empty cache folder,
+the second with the cache the first left (both builds, side by side, when
+there are two). The drive runs at the Full, the Fast and the Auto quality (with
+the resolution scale Auto held, averaged over the drive's time from the scale
+the game logs); with a second build (another checkout's
 optimised build, the "before" side) the two builds' Full drives alternate in
 the same session, N pairs of them (3 by default), each pair in the other order
 from the last, so that both sides see the same machine; the comparison is the
@@ -29,6 +32,7 @@ from tarvik.harness import Display, Game, remove_tree, scratch_assets
 DRIVE_SECONDS = 30
 AUTO_SCALE = re.compile(r"Quality: Auto \(scale (\d\.\d\d)\)")
 VKCUBE_SECONDS = 12
+STARTUP_ROUNDS = 3
 
 
 def load_average():
@@ -97,6 +101,36 @@ def time_weighted(samples):
     return sum(span * value for span, value in spans) / total if total else float("nan")
 
 
+def startup_figures(display, build_dir, rounds=STARTUP_ROUNDS):
+    """Medians over `rounds` of (first start, second start): seconds from
+    process start to the first frame seen in the window, the first in a fresh
+    working directory (no cache folder), the second in the same one."""
+    harness.use_build(build_dir)
+    first, second = [], []
+    for _ in range(rounds):
+        assets = scratch_assets()
+        try:
+            for figures in (first, second):
+                started = time.monotonic()
+                with Game(display, workdir=assets, validation=False) as game:
+                    figures.append(play.wait_for_first_frame(game, started))
+                    status = game.quit()
+                if status != 0:
+                    raise RuntimeError(f"the game ended with status {status}:\n{game.output}")
+        finally:
+            remove_tree(assets)
+    return statistics.median(first), statistics.median(second)
+
+
+def print_startup(ours, before):
+    print(f"{'Start-up to first frame (median of ' + str(STARTUP_ROUNDS) + ')':<40}{'first start':>12}"
+          f"{'second start':>14}")
+    for name, (first, second) in (("this build", ours), ("before (second build)", before)):
+        if first is not None:
+            print(f"  {name:<38}{first:>10.2f} s{second:>12.2f} s")
+    print()
+
+
 def physics_median(build_dir):
     out = subprocess.run([str(Path(build_dir) / "tests" / "physics-bench"), "--benchmark_format=json"],
                          capture_output=True, text=True, check=True, timeout=600).stdout
@@ -141,6 +175,12 @@ def main():
     base_fps = None
     ratios = []
     with Display() as display:
+        startup = startup_figures(display, build_dir)
+        base_startup = (None, None)
+        if base_dir is not None:
+            base_startup = startup_figures(display, base_dir)
+            harness.use_build(build_dir)
+        print_startup(startup, base_startup)
         cube = vkcube_rate(display, workdir)
         if base_dir is not None:
             game, base_fps, ratios = compare_drives(display, workdir, build_dir, base_dir, pairs)
@@ -176,6 +216,8 @@ def main():
         ("Frame time, game / vkcube", f"{ratio(game):.1f} x", "<= 8 x", ratio(game) <= 8),
         ("Frame time, Fast / vkcube", f"{ratio(fast):.1f} x", "<= 15 x", ratio(fast) <= 15),
         ("Start-up to first frame", f"{game['startup']:.2f} s", "<= 2 s", game["startup"] <= 2),
+        ("Second start (cache warm)", f"{startup[1]:.2f} s", "<= 0.6 s", startup[1] <= 0.6),
+        ("Second start / first start", f"{startup[1] / startup[0]:.2f}", "<= 0.5", startup[1] <= 0.5 * startup[0]),
         ("Physics step, median", f"{physics:.3f} ms", "<= 0.25 ms", None if physics != physics else physics <= 0.25),
         ("Peak resident memory, drive", f"{game['peak']:.0f} MB", "<= 600 MB", game["peak"] <= 600),
     ]

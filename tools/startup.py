@@ -1,32 +1,35 @@
 """Start-up of the game, process start to the first frame seen in its window,
-over a few runs (the figure tools/bench reports, without the rest).
+over a few runs (the figures tools/bench reports, without the rest). Each run
+starts the game twice in a fresh working directory: the first start finds no
+cache folder, the second the cache the first left. With a second build the
+two builds' runs alternate.
 
-Usage: startup.py BUILD_DIR [RUNS]"""
+Usage: startup.py BUILD_DIR [RUNS] [BASE_BUILD_DIR]"""
 
 import statistics
 import sys
-import time
 
-from tarvik import harness, play
-from tarvik.harness import Display, Game, remove_tree, scratch_assets
+from tarvik.harness import Display
+
+import bench
 
 
 def main():
-    harness.use_build(sys.argv[1])
+    build = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    assets = scratch_assets()
-    figures = []
-    try:
-        with Display() as display:
-            for _ in range(runs):
-                started = time.monotonic()
-                with Game(display, workdir=assets, validation=False) as game:
-                    figures.append(play.wait_for_first_frame(game, started))
-                    game.quit()
-    finally:
-        remove_tree(assets)
-    print("start-up to first frame: " + ", ".join(f"{f:.2f}" for f in figures) +
-          f" s (median {statistics.median(figures):.2f} s)")
+    base = sys.argv[3] if len(sys.argv) > 3 else None
+    figures = {build: ([], []), base: ([], [])}
+    with Display() as display:
+        for _ in range(runs):
+            for which in ([build, base] if base else [build]):
+                first, second = bench.startup_figures(display, which, rounds=1)
+                figures[which][0].append(first)
+                figures[which][1].append(second)
+    for which in ([build, base] if base else [build]):
+        first, second = figures[which]
+        print(f"{which}: first start " + ", ".join(f"{f:.2f}" for f in first) +
+              f" s (median {statistics.median(first):.2f} s); second start " +
+              ", ".join(f"{f:.2f}" for f in second) + f" s (median {statistics.median(second):.2f} s)")
 
 
 if __name__ == "__main__":

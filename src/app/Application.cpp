@@ -1,6 +1,12 @@
 #include "app/Application.hpp"
 
 #include <chrono>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 
 #include <imgui.h>
 
@@ -27,6 +33,30 @@ bool reachesLayersAlways(const SDL_Event& event) {
   }
 }
 
+/// Seconds since the kernel started this process (its start time in
+/// /proc/self/stat against the boot clock), or -1 when it cannot be read.
+double secondsSinceProcessStart() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold blanks: count fields after it.
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) {
+    return -1.0;
+  }
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  constexpr int kStartTimeField = 20; // the 22nd field, the 20th after the name
+  for (int i = 0; i < kStartTimeField && fields >> field; ++i) {
+  }
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  timespec boot{};
+  if (!fields || ticks <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0) {
+    return -1.0;
+  }
+  const double started = std::stod(field) / static_cast<double>(ticks);
+  return static_cast<double>(boot.tv_sec) + static_cast<double>(boot.tv_nsec) * 1e-9 - started;
+}
+
 int64_t nowNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -37,6 +67,10 @@ Application::Application(ApplicationDescription description) : mPlayerFolders(st
   mWindow = std::make_shared<wsi::SDLWindow>(
       wsi::WindowDescription{.width = description.width, .height = description.height, .title = description.title});
   mVulkanContext = rhi::VulkanContext::create({mWindow, description.configureDeviceExtensions});
+  // Before the first pipeline is built, the UI's among them.
+  if (!mPlayerFolders.cache.empty()) {
+    mBuildCaches = rhi::BuildCaches::open(mVulkanContext->getDevice(), mPlayerFolders.cache);
+  }
   mFrameTargets = std::make_shared<FrameTargets>(mVulkanContext);
   auto pass = ImGuiPass::create({mWindow.get(), mVulkanContext.get(), mPlayerFolders.config});
   if (!pass) {
@@ -71,6 +105,8 @@ Application::~Application() {
   mLayers.clear();
   mFrameTargets.reset();
   mScene.reset();
+  // Last: the pipeline cache then holds whatever was built until the end.
+  mBuildCaches.reset();
 }
 
 void Application::run() {
@@ -216,7 +252,26 @@ bool Application::frame(float rawDt) {
   }
   recordFrame(current);
   mVulkanContext->endFrame(current);
+  if (!mFirstFramePresented) {
+    mFirstFramePresented = true;
+    onFirstFramePresented();
+  }
   return true;
+}
+
+// Everything the start builds is built by now: say how long it took and what
+// the shader cache gave, and keep the pipeline cache at once (a run that ends
+// in a crash still leaves it for the next start).
+void Application::onFirstFramePresented() {
+  const double seconds = secondsSinceProcessStart();
+  if (seconds >= 0.0) {
+    spdlog::info("First frame presented {:.2f} s after start.", seconds);
+  }
+  if (mBuildCaches) {
+    const rhi::ShaderCache& shaders = mBuildCaches->getShaderCache();
+    spdlog::info("Shaders: {} compiled, {} from cache.", shaders.compiledCount(), shaders.loadedCount());
+    mBuildCaches->getPipelineCache().save();
+  }
 }
 
 // The frame, in the order the GPU runs it: the sun's shadow cascades, the main

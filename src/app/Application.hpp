@@ -14,6 +14,7 @@
 #include "base/Settings.hpp"
 #include "base/FixedStep.hpp"
 #include "base/Log.hpp"
+#include "rhi/BuildCaches.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "scene/FrameTargets.hpp"
 #include "scene/Scene.hpp"
@@ -65,6 +66,7 @@ private:
   void applyFullscreen(bool fullscreen);
   void recordFrame(const rhi::Frame& frame);
   void drawHud();
+  void onFirstFramePresented();
 
   PlayerFolders mPlayerFolders;
   SettingsStore mSettings;
@@ -81,6 +83,8 @@ private:
   FixedStepAccumulator mAccumulator;
   uint64_t mSwapchainRevision = 0; ///< the context's rebuild count the layers have followed
   SettingsStore::Subscription mFullscreenSubscription;
+  bool mFirstFramePresented = false;
+  std::unique_ptr<rhi::BuildCaches> mBuildCaches; ///< none without a cache folder
 };
 
 } // namespace ovra

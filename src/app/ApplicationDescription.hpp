@@ -2,6 +2,7 @@
 // The one record through which the entry point configures the framework.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string_view>
 
@@ -17,7 +18,9 @@ struct ApplicationDescription {
   uint32_t height = 720;
   std::string_view title;
   std::function<void(rhi::Extensions&)> configureDeviceExtensions;
-  /// Where the player's files are kept: the settings, the records, the caches.
+  /// Where the player's files are kept: the settings, the records, and the
+  /// compiled shaders and pipeline cache (the cache folder, made when
+  /// missing; an empty path keeps no cache).
   PlayerFolders playerFolders;
 };
 

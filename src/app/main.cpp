@@ -25,6 +25,8 @@ namespace {
 constexpr const char* kProgramName = "tarvik-dash";
 constexpr uint32_t kWindowWidth = 1280;
 constexpr uint32_t kWindowHeight = 720;
+// Compiled shaders and the pipeline cache, beside the assets the program runs
+// with (the working directory is the build folder).
 
 // The camera the game starts with: behind and above the car.
 constexpr float kCameraAspect = 16.0f / 9.0f;

@@ -1,11 +1,14 @@
 #include "base/WholeFile.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 namespace ovra {
 
@@ -142,6 +145,23 @@ FileStatus writeWholeFile(const std::filesystem::path& path, std::string_view by
     return FileStatus::Unwritable;
   }
   syncFolderOf(path);
+  return FileStatus::Ok;
+}
+
+FileStatus writeCacheFile(const std::filesystem::path& path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path temporary = path;
+  temporary += fmt::format(".{}-{}.tmp", ::getpid(), counter.fetch_add(1));
+  Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (file.get() < 0) {
+    return FileStatus::Unwritable;
+  }
+  const bool written = writeAll(file.get(), bytes);
+  if (!file.close() || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return FileStatus::Unwritable;
+  }
   return FileStatus::Ok;
 }
 

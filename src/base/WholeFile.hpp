@@ -29,6 +29,12 @@ FileContents readWholeFile(const std::filesystem::path& path, std::size_t maxByt
 /// Ok, or Unwritable (nothing changed, the temporary file removed).
 FileStatus writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
+/// As writeWholeFile, for files that can be made again (caches): the temporary
+/// file's name carries the process and a count, so programs writing the same
+/// file at once never write into each other's, and nothing is flushed to disk
+/// (what a crash leaves half-written, the cache's own checks turn away).
+FileStatus writeCacheFile(const std::filesystem::path& path, std::string_view bytes);
+
 /// Moves the file at `path` aside to "<path><suffix>", or "<path><suffix>.2",
 /// ".3"... when that name is taken: nothing that exists is ever replaced. The
 /// new name, or why the file could not be moved (it is then where it was).

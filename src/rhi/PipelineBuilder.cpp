@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "rhi/BuildCaches.hpp"
+
 namespace ovra::rhi {
 
 namespace {
@@ -139,7 +141,7 @@ std::unique_ptr<Pipeline> PipelineBuilder::build(const std::shared_ptr<Device>& 
   pipelineInfo.basePipelineIndex = 0;
   // Success and PIPELINE_COMPILE_REQUIRED both come back; every other result
   // throws.
-  pipeline->mPipeline = handle.createGraphicsPipeline(nullptr, pipelineInfo).value;
+  pipeline->mPipeline = handle.createGraphicsPipeline(BuildCaches::pipelineCacheOf(handle), pipelineInfo).value;
 
   pipeline->mDescriptors = mDescriptors;
   pipeline->mPushConstantRanges = mPushConstantRanges;

@@ -11,6 +11,8 @@
 
 #include "base/Log.hpp"
 #include "base/World.hpp"
+#include "rhi/BuildCaches.hpp"
+#include "rhi/ShaderCache.hpp"
 
 namespace ovra::rhi {
 
@@ -21,6 +23,7 @@ constexpr std::string_view kHlslExtension = ".hlsl";
 constexpr std::array<std::string_view, 8> kHlslMarkers = {"SV_Position", "SV_Target0", "SV_Depth", "SV_VertexID",
                                                           ": SV_",       ": POSITION", ": NORMAL", ": COLOR0"};
 constexpr const char* kEntryPoint = "main";
+constexpr shaderc_env_version kTargetVersion = shaderc_env_version_vulkan_1_4;
 
 /// Whether "#version", at least one blank and three digits appear anywhere
 /// in the source. A plain scan: the standard regex matcher recurses once per
@@ -191,6 +194,16 @@ std::vector<std::pair<std::string, std::string>> worldShaderMacros() {
   return macros;
 }
 
+std::string shaderCompileOptionsText(const ShaderInfo& info, std::string_view source) {
+  const auto kind = shaderKindOf(info.stage);
+  std::string text = fmt::format("kind {} language {} vulkan {:#x} entry {}", kind ? int(*kind) : -1,
+                                 int(detectShaderLanguage(info.filePath, source)), int(kTargetVersion), kEntryPoint);
+  for (const auto& [name, value] : worldShaderMacros()) {
+    text += fmt::format(" -D{}={}", name, value);
+  }
+  return text;
+}
+
 std::expected<std::vector<uint32_t>, std::string> tryCompileToSpirv(const ShaderInfo& info,
                                                                    const std::string& source) {
   const std::string path(info.filePath);
@@ -201,7 +214,7 @@ std::expected<std::vector<uint32_t>, std::string> tryCompileToSpirv(const Shader
   Compiler compiler(shaderc_compiler_initialize());
   Options options(shaderc_compile_options_initialize());
   shaderc_compile_options_set_source_language(options.get(), detectShaderLanguage(info.filePath, source));
-  shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_4);
+  shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan, kTargetVersion);
   for (const auto& [name, value] : worldShaderMacros()) {
     shaderc_compile_options_add_macro_definition(options.get(), name.data(), name.size(), value.data(), value.size());
   }
@@ -252,6 +265,7 @@ std::vector<CompiledShader> compileShaders(const std::vector<ShaderInfo>& shader
   // order, so the first failing stage is the one reported, as if compiled
   // one after another.
   keepCompilerLibraryLoaded();
+  ShaderCache* cache = BuildCaches::shaderCacheOf(device->getHandle());
   std::vector<std::expected<std::vector<uint32_t>, std::string>> codes(shaders.size());
   const auto compileOne = [&](size_t i) {
     const ShaderInfo& info = shaders[i];
@@ -260,7 +274,25 @@ std::vector<CompiledShader> compileShaders(const std::vector<ShaderInfo>& shader
       return;
     }
     const auto source = tryReadShaderSource(info.filePath);
-    codes[i] = source ? tryCompileToSpirv(info, *source) : std::unexpected(source.error());
+    if (!source) {
+      codes[i] = std::unexpected(source.error());
+      return;
+    }
+    if (cache == nullptr) {
+      codes[i] = tryCompileToSpirv(info, *source);
+      return;
+    }
+    const std::string options = shaderCompileOptionsText(info, *source);
+    const std::string key = shaderCacheKey(info, *source, {.options = options, .compiler = shaderCompilerIdentity()});
+    if (auto cached = cache->load(key)) {
+      codes[i] = std::move(*cached);
+      return;
+    }
+    codes[i] = tryCompileToSpirv(info, *source);
+    if (codes[i]) {
+      cache->countCompiled();
+      cache->store(key, *codes[i]);
+    }
   };
   {
     std::vector<std::jthread> workers;

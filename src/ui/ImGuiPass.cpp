@@ -13,6 +13,7 @@
 #include <imgui_impl_vulkan.h>
 
 #include "base/Log.hpp"
+#include "rhi/BuildCaches.hpp"
 
 namespace ovra {
 
@@ -117,6 +118,7 @@ std::expected<std::unique_ptr<ImGuiPass>, std::string> ImGuiPass::create(const I
   init.QueueFamily = pass->mDevice->getQueueFamily().index;
   init.Queue = pass->mDevice->getQueue();
   init.DescriptorPool = pass->mDescriptorPool;
+  pass->mPipelineCache = rhi::BuildCaches::pipelineCacheOf(pass->mDevice->getHandle());
   init.PipelineCache = pass->mPipelineCache;
   init.MinImageCount = swapchain->getImageCount();
   init.ImageCount = swapchain->getImageCount();
