@@ -252,11 +252,15 @@ void GameLayer::render(const rhi::Frame& frame) {
     if (object->isSolid()) {
       continue;
     }
-    // The see-through ghost goes after the solid world and before the
-    // heads-up clock, which is drawn over everything.
-    if (ghost != nullptr && object.get() == timer) {
-      mWorld->getGhostCar().render(frame, *ghost);
-      ghost = nullptr;
+    // The see-through ghost goes after the solid world, in the clock's place
+    // among the others; the clock itself is drawn after the post pass
+    // (renderHud), at the window's resolution.
+    if (object.get() == timer) {
+      if (ghost != nullptr) {
+        mWorld->getGhostCar().render(frame, *ghost);
+        ghost = nullptr;
+      }
+      continue;
     }
     object->render(frame);
   }
@@ -274,6 +278,12 @@ void GameLayer::renderPostPass(const rhi::Frame& frame) {
         .threshold = mApplied.edgeThreshold, .nearPlane = uniform.near, .farPlane = uniform.far};
   }
   mTargets->renderPostPass(frame, outline);
+}
+
+void GameLayer::renderHud(const rhi::Frame& frame) {
+  mTargets->beginWindowPass(frame);
+  mWorld->getTimer().render(frame);
+  mTargets->endWindowPass(frame);
 }
 
 } // namespace tarvik

@@ -49,6 +49,8 @@ public:
   void update(float dt) override;
   void render(const ovra::rhi::Frame& frame) override;
   void renderPostPass(const ovra::rhi::Frame& frame) override;
+  /// The race's clock and counter, over the finished picture.
+  void renderHud(const ovra::rhi::Frame& frame) override;
   void renderOverlay() override;
 
   /// R: the race from the start in any state. The car falls at the spawn

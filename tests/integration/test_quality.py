@@ -1,12 +1,14 @@
 """The picture's quality choice under the validation layer: the Fast quality
-read from "imgui.ini" at start still draws the game's picture, and switching
-in the options window while playing rebuilds what it must, and is kept."""
+read from "imgui.ini" at start still draws the game's picture, with the race's
+clock and counter as sharp as at Full, and switching in the options window
+while playing rebuilds what it must, and is kept."""
 
 import time
 import unittest
 
 from tarvik.harness import BUILD_DIR, DisplayTestCase, Game, remove_tree, scratch_assets
-from tarvik.images import box_colour, rgb_pixels
+from tarvik.hud import CLOCK_BOX
+from tarvik.images import box_colour, grey_pixels, rgb_pixels
 
 SHOTS = BUILD_DIR / "screenshots" / "quality"
 SKY = (26, 38, 51)  # the clear colour (0.1, 0.15, 0.2) as 8-bit
@@ -18,6 +20,9 @@ QUALITY_COMBO = ("120", "647")
 QUALITY_ENTRIES = {"Full": ("60", "674"), "Fast": ("60", "694")}
 # The orbit camera keeps the car in the middle of the picture.
 CAR_BOX = (555, 315, 170, 85)
+# The checkpoint counter ("CC/TT") at the top-right corner, as the clock's
+# glyphs: five cells of 36 x 48 px, 4 px apart, 12 px from the edge.
+COUNTER_BOX = (1280 - 12 - 5 * 36 - 4 * 4, 12, 5 * 36 + 4 * 4, 48)
 
 
 def paint(p):
@@ -66,6 +71,39 @@ class QualityTest(DisplayTestCase):
             self.assertGreater(max(abs(a - b) for a, b in zip(colour, SKY)), 20, f"sky colour at the bottom: {colour}")
         self.assertGreater(share(shot, CAR_BOX, paint), 0.2, "no car in the middle")
 
+
+    def test_clock_as_sharp_at_fast_as_at_full(self):
+        """The clock and the counter are drawn at the window's resolution
+        whatever the scene's: the same glyph pixels at Fast as at Full, where
+        a scaled-up picture would blur every glyph's edge."""
+        shots = {}
+        for quality in ("Full", "Fast"):
+            workdir = scratch_assets(replace={"imgui.ini": SETTINGS.format(quality).encode()})
+            try:
+                with Game(self.display, workdir=workdir) as game:
+                    game.wait_for_window()
+                    if quality == "Fast":  # Full is the default and not announced
+                        self.assertTrue(game.wait_for_log("Quality: Fast"), game.read_output())
+                    game.wait_until_drawn()
+                    shots[quality] = game.screenshot(SHOTS / f"clock-{quality.lower()}.png")
+                    status = game.quit()
+            finally:
+                remove_tree(workdir)
+            self.assertEqual(status, 0, game.output)
+            self.assertEqual(game.validation_messages(), [])
+        for name, box in (("clock", CLOCK_BOX), ("counter", COUNTER_BOX)):
+            with self.subTest(name):
+                # Only the pure white glyph pixels: the world behind them is
+                # drawn coarser at Fast, the glyphs must not be.
+                full = grey_pixels(shots["Full"], box, white_only=True)
+                fast = grey_pixels(shots["Fast"], box, white_only=True)
+                glyph = sum(1 for p in full if p == 255)
+                differing = sum(1 for a, b in zip(full, fast) if a != b)
+                self.assertGreater(glyph, 500, f"no {name} glyphs at Full")
+                # Scaled up from 0.45 of the window's size, about half the
+                # glyph pixels lost their pure white; drawn at the window's
+                # resolution none do.
+                self.assertLess(differing, 0.02 * glyph, f"{differing} of {glyph} {name} glyph pixels differ")
 
     def choose(self, game, quality):
         """Picks `quality` in the open options window; the pointer has to rest
