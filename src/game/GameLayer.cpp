@@ -10,6 +10,7 @@
 #include "game/car/GhostCar.hpp"
 #include "game/car/Vehicle.hpp"
 #include "game/course/Checkpoints.hpp"
+#include "game/course/Trees.hpp"
 #include "game/hud/RaceHud.hpp"
 #include "game/hud/Timer.hpp"
 #include "game/input/GamepadDrive.hpp"
@@ -246,6 +247,9 @@ void GameLayer::render(const rhi::Frame& frame) {
     }
   }
   mWorld->getTerrain().draw(frame, DebugMode::Game);
+  // Trees thinned out in front of the car, over the ground and the car they
+  // let through.
+  mWorld->getTrees().renderFaded(frame);
   const GhostFrame* ghost = ghostPose();
   const GameObject* timer = &mWorld->getTimer();
   for (const auto& object : mScene->getObjects()) {
