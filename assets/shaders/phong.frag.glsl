@@ -40,9 +40,16 @@ vec3 shade(vec3 albedo, vec3 normal, vec3 toLight, vec3 toEye, vec3 light) {
 }
 
 void main() {
-    if (viewFadeHides(inWorldPosition, push.viewFade, gl_FragCoord.xy)) {
+    // The view fade, whole or in two parts (ViewFadePart): the faded part
+    // keeps its dithered-away pixels in the depth buffer, with alpha 0.
+    float fade = viewFadeAmount(inWorldPosition, push.viewFade);
+    bool hidden = fade > viewFadeThreshold(gl_FragCoord.xy);
+    if ((push.viewFadePart == 1 && fade > 0.0) || (push.viewFadePart == 2 && fade <= 0.0) ||
+        (push.viewFadePart != 2 && hidden)) {
         discard;
     }
+    // The faded part's holes: depth only.
+    float alpha = push.viewFadePart == 2 ? (hidden ? 0.0 : 1.0) : push.colour.a;
     vec3 albedo = push.colour.rgb;
     if (push.textured != 0) {
         // The texture holds display-encoded colour in a UNORM image.
@@ -62,5 +69,5 @@ void main() {
                                point.attenuation.z * distance * distance);
         colour += shade(albedo, normal, toPoint / max(distance, 1e-4), toEye, point.color.rgb * falloff);
     }
-    outColor = vec4(encodeForDisplay(colour), push.colour.a);
+    outColor = vec4(encodeForDisplay(colour), alpha);
 }

@@ -276,7 +276,8 @@ void Application::onFirstFramePresented() {
 
 // The frame, in the order the GPU runs it: the sun's shadow cascades, the main
 // pass (the game's world, or the debug renderer's view in its place), the
-// post pass over it (outlines), the developer UI, and the hand-over of the
+// post pass over it (outlines), the heads-up pass at the window's resolution
+// (the race's clock), the developer UI, and the hand-over of the
 // swapchain image to presentation.
 void Application::recordFrame(const rhi::Frame& frame) {
   if (mScene) {
@@ -293,6 +294,11 @@ void Application::recordFrame(const rhi::Frame& frame) {
   for (const auto& layer : mLayers) {
     if (draws(*layer)) {
       layer->renderPostPass(frame);
+    }
+  }
+  for (const auto& layer : mLayers) {
+    if (draws(*layer)) {
+      layer->renderHud(frame);
     }
   }
   mImGuiPass->render(frame, [this] { drawHud(); });

@@ -1,7 +1,8 @@
 #pragma once
 // Everything the application drives each frame. A layer takes events, steps
-// its simulation, records its part of the main pass and of the post pass over
-// it, and draws its windows of the developer UI.
+// its simulation, records its part of the main pass, of the post pass over it
+// and of the heads-up pass at the window's resolution, and draws its windows
+// of the developer UI.
 
 #include <SDL3/SDL_events.h>
 
@@ -24,6 +25,10 @@ public:
   virtual void render(const rhi::Frame& frame) = 0;
   /// Records what is drawn over the finished main pass (the outlines).
   virtual void renderPostPass(const rhi::Frame& /*frame*/) {}
+  /// Records what is drawn over the finished picture at the window's
+  /// resolution, after the post pass (the race's clock): sharp whatever the
+  /// scene's resolution.
+  virtual void renderHud(const rhi::Frame& /*frame*/) {}
   virtual void renderImGui() {}
   /// The swapchain was rebuilt (the window changed size): whatever the layer
   /// sized from it follows. Called with the queue idle, before the frame is

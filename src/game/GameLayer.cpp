@@ -14,6 +14,7 @@
 #include "game/car/GhostCar.hpp"
 #include "game/car/Vehicle.hpp"
 #include "game/course/Checkpoints.hpp"
+#include "game/course/Trees.hpp"
 #include "game/hud/RaceHud.hpp"
 #include "game/hud/Timer.hpp"
 #include "game/input/GamepadDrive.hpp"
@@ -553,17 +554,24 @@ void GameLayer::render(const rhi::Frame& frame) {
     }
   }
   mWorld->getTerrain().draw(frame, DebugMode::Game);
+  // Trees thinned out in front of the car, over the ground and the car they
+  // let through.
+  mWorld->getTrees().renderFaded(frame);
   const GhostFrame* ghost = ghostPose();
   const GameObject* timer = &mWorld->getTimer();
   for (const auto& object : mScene->getObjects()) {
     if (object->isSolid()) {
       continue;
     }
-    // The see-through ghost goes after the solid world and before the
-    // heads-up clock, which is drawn over everything.
-    if (ghost != nullptr && object.get() == timer) {
-      mWorld->getGhostCar().render(frame, *ghost);
-      ghost = nullptr;
+    // The see-through ghost goes after the solid world, in the clock's place
+    // among the others; the clock itself is drawn after the post pass
+    // (renderHud), at the window's resolution.
+    if (object.get() == timer) {
+      if (ghost != nullptr) {
+        mWorld->getGhostCar().render(frame, *ghost);
+        ghost = nullptr;
+      }
+      continue;
     }
     object->render(frame);
   }
@@ -581,6 +589,12 @@ void GameLayer::renderPostPass(const rhi::Frame& frame) {
         .threshold = mApplied.edgeThreshold, .nearPlane = uniform.near, .farPlane = uniform.far};
   }
   mTargets->renderPostPass(frame, outline);
+}
+
+void GameLayer::renderHud(const rhi::Frame& frame) {
+  mTargets->beginWindowPass(frame);
+  mWorld->getTimer().render(frame);
+  mTargets->endWindowPass(frame);
 }
 
 } // namespace tarvik

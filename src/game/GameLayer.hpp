@@ -71,6 +71,8 @@ public:
   void update(float dt) override;
   void render(const ovra::rhi::Frame& frame) override;
   void renderPostPass(const ovra::rhi::Frame& frame) override;
+  /// The race's clock and counter, over the finished picture.
+  void renderHud(const ovra::rhi::Frame& frame) override;
   void renderOverlay() override;
   void onSwapchainRecreated(vk::Extent2D extent) override;
 

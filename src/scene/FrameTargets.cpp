@@ -128,4 +128,22 @@ void FrameTargets::renderPostPass(const rhi::Frame& frame, const std::optional<O
   }
 }
 
+void FrameTargets::beginWindowPass(const rhi::Frame& frame) const {
+  const vk::CommandBuffer cmd = frame.commandBuffer;
+  rhi::Swapchain* swapchain = mContext->getSwapchain();
+  rhi::recordBarrier(cmd, swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState));
+
+  const vk::Rect2D area{{0, 0}, mWindowExtent};
+  cmd.setScissor(0, 1, &area);
+  const vk::Viewport viewport{0.0f, 0.0f, float(mWindowExtent.width), float(mWindowExtent.height), 0.0f, 1.0f};
+  cmd.setViewport(0, 1, &viewport);
+  const vk::RenderingAttachmentInfo colour{.imageView = swapchain->getImageView(frame.imageIndex),
+                                           .imageLayout = vk::ImageLayout::eColorAttachmentOptimal,
+                                           .loadOp = vk::AttachmentLoadOp::eLoad,
+                                           .storeOp = vk::AttachmentStoreOp::eStore};
+  cmd.beginRendering({.renderArea = area, .layerCount = 1, .colorAttachmentCount = 1, .pColorAttachments = &colour});
+}
+
+void FrameTargets::endWindowPass(const rhi::Frame& frame) const { frame.commandBuffer.endRendering(); }
+
 } // namespace ovra

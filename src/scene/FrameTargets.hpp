@@ -72,6 +72,14 @@ public:
   /// scale-up into the swapchain image.
   void renderPostPass(const rhi::Frame& frame, const std::optional<OutlineSettings>& outline);
 
+  /// Records the start of rendering over the finished picture in the
+  /// swapchain image, at the window's resolution whatever the scene's, with
+  /// no depth: for what must stay sharp at a reduced scale (the race's
+  /// clock). Pipelines drawn in it have the swapchain's colour format and no
+  /// depth format.
+  void beginWindowPass(const rhi::Frame& frame) const;
+  void endWindowPass(const rhi::Frame& frame) const;
+
 private:
   void rebuildSceneTarget();
 

@@ -33,11 +33,24 @@ struct PhongPushConstants {
   glm::vec4 lighting{0.0f}; ///< ambient, diffuse, specular strength, shininess
   int32_t unlit = 0;        ///< non-zero: plain colour, no lighting
   int32_t textured = 0;     ///< non-zero: colour × texture at set 1, binding 0
-  int32_t padding[2] = {};  ///< std430 puts the next vec4 at 112
+  /// Which part of a mesh under a view fade this draw takes (ViewFadePart).
+  int32_t viewFadePart = 0;
+  int32_t padding = 0; ///< std430 puts the next vec4 at 112
   /// A point kept in sight through this mesh and the radius of the clear
   /// tube towards it (the fragment shader dithers the mesh away there); a
   /// radius of 0, the default, draws the mesh whole.
   glm::vec4 viewFade{0.0f};
+};
+
+/// The parts of a mesh under a view fade, drawn in one draw or in two. The
+/// outline pass finds edges in the depth buffer, so a fade that only
+/// discards leaves a dithered depth there and every hole is outlined. Drawn
+/// in two, the faded part goes after the world behind it and writes depth
+/// at its holes too, showing what was drawn there: no edges inside.
+enum class ViewFadePart : int32_t {
+  Whole = 0,    ///< the mesh with the faded pixels discarded
+  Unfaded = 1,  ///< only where the fade does not reach
+  Faded = 2,    ///< only where it does; needs alpha blending: holes have alpha 0
 };
 static_assert(sizeof(PhongPushConstants) == 128, "the phong shaders expect a 128-byte block");
 static_assert(offsetof(PhongPushConstants, viewFade) == 112);

@@ -1,9 +1,9 @@
 """The picture's quality choice under the validation layer: the Fast quality
 read from "imgui.ini" at start draws the 3D passes at 0.45 of the window and
-still the game's picture; Auto, the default, starts there on lavapipe and
-moves only between Fast's and Full's scales, no faster than its decisions
-allow; switching in the options window while playing rebuilds what it must,
-and is kept."""
+still the game's picture, with the race's clock and counter as sharp as at
+Full; Auto, the default, starts there on lavapipe and moves only between
+Fast's and Full's scales, no faster than its decisions allow; switching in
+the options window while playing rebuilds what it must, and is kept."""
 
 import re
 import time
@@ -11,7 +11,8 @@ import unittest
 from datetime import datetime
 
 from tarvik.harness import BUILD_DIR, DisplayTestCase, Game, remove_tree, scratch_assets
-from tarvik.images import box_colour, rgb_pixels
+from tarvik.hud import CLOCK_BOX
+from tarvik.images import box_colour, grey_pixels, rgb_pixels
 
 SHOTS = BUILD_DIR / "screenshots" / "quality"
 SKY = (26, 38, 51)  # the clear colour (0.1, 0.15, 0.2) as 8-bit
@@ -27,6 +28,9 @@ CAR_BOX = (555, 315, 170, 85)
 FAST_TARGET = "3D passes at 576x324 of the window's 1280x720"
 AUTO_LINE = re.compile(r"^\[(\d\d:\d\d:\d\d\.\d{3})\] \[info\] Quality: Auto \(scale (\d\.\d\d)\)$", re.M)
 TARGET_LINE = re.compile(r"\[info\] 3D passes at (?:(\d+)x(\d+) of the window's|the window's) 1280x720$", re.M)
+# The checkpoint counter ("CC/TT") at the top-right corner, as the clock's
+# glyphs: five cells of 36 x 48 px, 4 px apart, 12 px from the edge.
+COUNTER_BOX = (1280 - 12 - 5 * 36 - 4 * 4, 12, 5 * 36 + 4 * 4, 48)
 
 
 def paint(p):
@@ -111,6 +115,39 @@ class QualityTest(DisplayTestCase):
         for earlier, later in zip(times, times[1:]):
             self.assertGreater((later - earlier).total_seconds() % 86400, 4.0, changes)
 
+
+    def test_clock_as_sharp_at_fast_as_at_full(self):
+        """The clock and the counter are drawn at the window's resolution
+        whatever the scene's: the same glyph pixels at Fast as at Full, where
+        a scaled-up picture would blur every glyph's edge."""
+        shots = {}
+        for quality in ("Full", "Fast"):
+            workdir = scratch_assets(replace={"imgui.ini": SETTINGS.format(quality).encode()})
+            try:
+                with Game(self.display, workdir=workdir) as game:
+                    game.wait_for_window()
+                    if quality == "Fast":  # Full is the default and not announced
+                        self.assertTrue(game.wait_for_log("Quality: Fast"), game.read_output())
+                    game.wait_until_drawn()
+                    shots[quality] = game.screenshot(SHOTS / f"clock-{quality.lower()}.png")
+                    status = game.quit()
+            finally:
+                remove_tree(workdir)
+            self.assertEqual(status, 0, game.output)
+            self.assertEqual(game.validation_messages(), [])
+        for name, box in (("clock", CLOCK_BOX), ("counter", COUNTER_BOX)):
+            with self.subTest(name):
+                # Only the pure white glyph pixels: the world behind them is
+                # drawn coarser at Fast, the glyphs must not be.
+                full = grey_pixels(shots["Full"], box, white_only=True)
+                fast = grey_pixels(shots["Fast"], box, white_only=True)
+                glyph = sum(1 for p in full if p == 255)
+                differing = sum(1 for a, b in zip(full, fast) if a != b)
+                self.assertGreater(glyph, 500, f"no {name} glyphs at Full")
+                # Scaled up from 0.45 of the window's size, about half the
+                # glyph pixels lost their pure white; drawn at the window's
+                # resolution none do.
+                self.assertLess(differing, 0.02 * glyph, f"{differing} of {glyph} {name} glyph pixels differ")
 
     def choose(self, game, quality):
         """Picks `quality` in the open options window; the pointer has to rest

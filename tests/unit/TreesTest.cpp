@@ -183,6 +183,39 @@ TEST(TreeShadows, OnlyTreesReachingIntoTheFootprintAreDrawn) {
   EXPECT_EQ(treesInShadowFootprint(boxes, narrow, all), (std::vector<InstanceRange>{{1, 2}}));
 }
 
+// The faded part is drawn only for trees the view fade can reach: within
+// reach of the segment from the eye to the car, not past either end. Boxes
+// 4 m wide, 10 m tall; the sight runs along x at 2 m up from 0 to 20 m.
+TEST(TreeFade, OnlyTreesNearTheLineOfSightAreDrawnFaded) {
+  struct Case {
+    const char* name;
+    glm::vec3 at; // the box's foot
+    bool near;
+  };
+  const Case cases[] = {
+      {"on the line", {10.0f, 0.0f, 0.0f}, true},
+      {"beside it, within reach", {10.0f, 0.0f, 5.0f}, true},
+      {"beside it, out of reach", {10.0f, 0.0f, 20.0f}, false},
+      {"behind the eye", {-20.0f, 0.0f, 0.0f}, false},
+      {"at the eye", {-1.0f, 0.0f, 1.0f}, true},
+      {"past the car", {40.0f, 0.0f, 0.0f}, false},
+  };
+  const glm::vec3 eye{0.0f, 2.0f, 0.0f};
+  const glm::vec3 car{20.0f, 2.0f, 0.0f};
+  std::vector<ovra::ShadowReceiverBox> boxes;
+  std::vector<InstanceRange> expected;
+  for (uint32_t i = 0; i < std::size(cases); ++i) {
+    const glm::vec3 at = cases[i].at;
+    boxes.push_back({at - glm::vec3(2.0f, 0.0f, 2.0f), at + glm::vec3(2.0f, 10.0f, 2.0f)});
+    const std::vector<ovra::ShadowReceiverBox> one{boxes.back()};
+    EXPECT_EQ(treesNearSight(one, eye, car, 3.75f).size(), cases[i].near ? 1u : 0u) << cases[i].name;
+  }
+  // In instance order, neighbours merged.
+  EXPECT_EQ(treesNearSight(boxes, eye, car, 3.75f), (std::vector<InstanceRange>{{0, 2}, {4, 1}}));
+  // A camera on the car: only what stands round it.
+  EXPECT_EQ(treesNearSight(boxes, car, car, 3.75f), (std::vector<InstanceRange>{}));
+}
+
 class TrunkBodiesTest : public testing::Test {
 protected:
   std::optional<JPH::RVec3> castRay(JPH::RVec3 from, JPH::Vec3 direction) {

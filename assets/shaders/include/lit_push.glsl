@@ -10,6 +10,7 @@ layout(push_constant) uniform Push {
     vec4 lighting; // ambient, diffuse, specular strength, shininess
     int unlit;     // non-zero: plain colour, no lighting
     int textured;  // non-zero: colour times the texture at set 1, binding 0
+    int viewFadePart; // 0 whole, 1 unfaded part only, 2 faded part only (ViewFadePart)
     vec4 viewFade; // focus point and clear radius (include/view_fade.glsl); radius 0: off
 } push;
 

@@ -1,6 +1,7 @@
 // Keeps the camera's focus (the car) in sight through what stands in the way:
 // surfaces near the line from the eye to the focus, or right in front of the
-// eye, are thinned out with an ordered dither, so the car shows through a
+// eye, are thinned out with an ordered dither (a fragment is dithered away
+// where viewFadeAmount exceeds viewFadeThreshold), so the car shows through a
 // tree between it and the camera instead of vanishing behind it. Needs the
 // camera block (include/camera.glsl).
 #ifndef VIEW_FADE_GLSL
@@ -25,12 +26,12 @@ float viewFadeThreshold(vec2 pixel) {
     return (order + 0.5) / 16.0;
 }
 
-// True where the fragment at `world` is dithered away. `focus.xyz` is the
-// point to keep in sight and `focus.w` the radius of the clear tube around
-// the line of sight; a radius of 0 turns the fade off.
-bool viewFadeHides(vec3 world, vec4 focus, vec2 pixel) {
+// How much of the surface at `world` is thinned out, 0 (whole) to 1 (gone).
+// `focus.xyz` is the point to keep in sight and `focus.w` the radius of the
+// clear tube around the line of sight; a radius of 0 turns the fade off.
+float viewFadeAmount(vec3 world, vec4 focus) {
     if (focus.w <= 0.0) {
-        return false;
+        return 0.0;
     }
     vec3 eye = camera.position.xyz;
     vec3 sight = focus.xyz - eye;
@@ -42,8 +43,7 @@ bool viewFadeHides(vec3 world, vec4 focus, vec2 pixel) {
     float near = 1.0 - smoothstep(0.5 * kViewFadeNear, kViewFadeNear, distance(world, eye));
     // The tube's core is clear; towards its rim the dither leaves more and
     // more of the surface, so the tree's outline stays readable.
-    float fade = max(tube, near);
-    return fade > viewFadeThreshold(pixel);
+    return max(tube, near);
 }
 
 #endif

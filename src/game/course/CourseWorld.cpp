@@ -47,6 +47,7 @@ CourseWorld::CourseWorld(const CourseFiles& files, std::shared_ptr<rhi::VulkanCo
     const CameraUniform& camera = scene->getCameraUniform();
     return camera.projection * camera.view;
   };
+  mTrees->mEyeProvider = [scene = &scene] { return glm::vec3(scene->getCameraUniform().position); };
   mTrees->mShadowFootprintProvider = [scene = &scene](const glm::mat4& lightViewProjection) {
     const ShadowMap* shadows = scene->getShadowMap();
     return shadows != nullptr ? shadows->footprintFor(lightViewProjection) : nullptr;

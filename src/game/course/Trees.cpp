@@ -152,6 +152,23 @@ std::vector<InstanceRange> treesInShadowFootprint(std::span<const ShadowReceiver
   return ranges;
 }
 
+std::vector<InstanceRange> treesNearSight(std::span<const ShadowReceiverBox> boxes, const glm::vec3& eye,
+                                          const glm::vec3& focus, float reach) {
+  const glm::vec3 sight = focus - eye;
+  const float length2 = std::max(glm::dot(sight, sight), 1e-8f);
+  std::vector<InstanceRange> ranges;
+  for (uint32_t i = 0; i < boxes.size(); ++i) {
+    // Within reach of the box's bounding sphere: a little more than the box,
+    // never less.
+    const glm::vec3 centre = 0.5f * (boxes[i].lo + boxes[i].hi);
+    const glm::vec3 onSight = eye + std::clamp(glm::dot(centre - eye, sight) / length2, 0.0f, 1.0f) * sight;
+    if (glm::distance(onSight, centre) <= reach + 0.5f * glm::distance(boxes[i].lo, boxes[i].hi)) {
+      appendRange(ranges, i, 1);
+    }
+  }
+  return ranges;
+}
+
 Trees::Trees(GameObjectInfo info, std::vector<TreeInstance> trees, std::shared_ptr<rhi::VulkanContext> vulkanContext,
              const std::shared_ptr<rhi::Descriptor>& sceneDescriptor)
     : GameObject(std::move(info)), mContext(std::move(vulkanContext)), mInstances(std::move(trees)) {
@@ -162,7 +179,7 @@ Trees::Trees(GameObjectInfo info, std::vector<TreeInstance> trees, std::shared_p
   groupIntoCells();
   createTreeTexture();
   createInstanceBuffer();
-  createPipeline(sceneDescriptor);
+  createPipelines(sceneDescriptor);
   createShadowPipeline(sceneDescriptor);
 }
 
@@ -171,6 +188,7 @@ Trees::~Trees() {
   mInstanceBuffer.reset();
   mTexture = {};
   mShadowPipeline.reset();
+  mFadedPipeline.reset();
   mTreePipeline.reset();
   mShadowMesh.reset();
   mTreeModel.reset();
@@ -236,19 +254,23 @@ void Trees::createInstanceBuffer() {
                                      vk::BufferUsageFlagBits::eVertexBuffer, "Tree-InstanceBuffer");
 }
 
-void Trees::createPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDescriptor) {
-  rhi::PipelineBuilder builder = meshPipeline(*mContext, {.name = "TreePipeline",
-                                                        .vertexShader = "assets/shaders/tree.vert.glsl",
-                                                        .fragmentShader = "assets/shaders/phong.frag.glsl",
-                                                        .sceneDescriptor = sceneDescriptor,
-                                                        .pushConstantSize = sizeof(PhongPushConstants)});
-  builder.addDescriptor(1, mTexture.descriptor)
-      .addVertexBinding(1, instanceMatrixLayout())
-      // The trunk and the cones of the crown are closed, so their back faces
-      // are always hidden; shading them anyway cost the rasterizer about a
-      // tenth of the frame.
-      .configure([](rhi::GraphicsPipelineState& state) { state.rasterization.cullMode = vk::CullModeFlagBits::eBack; });
-  mTreePipeline = builder.build(mContext->getDevice());
+void Trees::createPipelines(const std::shared_ptr<rhi::Descriptor>& sceneDescriptor) {
+  for (const bool faded : {false, true}) {
+    rhi::PipelineBuilder builder =
+        meshPipeline(*mContext, {.name = faded ? "TreeFadedPipeline" : "TreePipeline",
+                                 .vertexShader = "assets/shaders/tree.vert.glsl",
+                                 .fragmentShader = "assets/shaders/phong.frag.glsl",
+                                 .sceneDescriptor = sceneDescriptor,
+                                 .pushConstantSize = sizeof(PhongPushConstants),
+                                 .blend = faded ? rhi::kAlphaBlend : rhi::kOpaqueBlend});
+    builder.addDescriptor(1, mTexture.descriptor)
+        .addVertexBinding(1, instanceMatrixLayout())
+        // The trunk and the cones of the crown are closed, so their back faces
+        // are always hidden; shading them anyway cost the rasterizer about a
+        // tenth of the frame.
+        .configure([](rhi::GraphicsPipelineState& state) { state.rasterization.cullMode = vk::CullModeFlagBits::eBack; });
+    (faded ? mFadedPipeline : mTreePipeline) = builder.build(mContext->getDevice());
+  }
 }
 
 void Trees::createShadowPipeline(const std::shared_ptr<rhi::Descriptor>& sceneDescriptor) {
@@ -286,15 +308,21 @@ void Trees::drawInstances(const rhi::Frame& frame, const Geometry& mesh, std::sp
   }
 }
 
+PhongPushConstants Trees::pushBlock(ViewFadePart part) const {
+  // The model matrix is the identity: each instance brings its own.
+  PhongPushConstants push{.model = glm::mat4(1.0f), .colour = kColour, .lighting = kLighting, .unlit = 0, .textured = 1};
+  if (mViewFocusProvider && mEyeProvider) {
+    push.viewFade = glm::vec4(mViewFocusProvider(), kViewFadeRadius);
+    push.viewFadePart = static_cast<int32_t>(part);
+  }
+  return push;
+}
+
 void Trees::render(const rhi::Frame& frame) {
   if (!mTreePipeline || !mTreeModel || mInstances.empty()) {
     return;
   }
-  // The model matrix is the identity: each instance brings its own.
-  PhongPushConstants push{.model = glm::mat4(1.0f), .colour = kColour, .lighting = kLighting, .unlit = 0, .textured = 1};
-  if (mViewFocusProvider) {
-    push.viewFade = glm::vec4(mViewFocusProvider(), kViewFadeRadius);
-  }
+  const PhongPushConstants push = pushBlock(ViewFadePart::Unfaded);
   mTreePipeline->bind(frame, frame.commandBuffer);
   mTreePipeline->pushConstants(&push, frame.commandBuffer);
   if (mViewProjectionProvider) {
@@ -303,6 +331,24 @@ void Trees::render(const rhi::Frame& frame) {
   } else {
     drawInstances(frame, *mTreeModel, rangesIn(nullptr));
   }
+}
+
+void Trees::renderFaded(const rhi::Frame& frame) {
+  if (!mFadedPipeline || !mTreeModel || mInstances.empty() || !mViewFocusProvider || !mEyeProvider ||
+      mReceiverBoxes.size() != mInstances.size()) {
+    return;
+  }
+  const PhongPushConstants push = pushBlock(ViewFadePart::Faded);
+  // The fade reaches 1.5 radii off the line of sight (view_fade.glsl) and
+  // the near fade's 1.5 m round the eye lies within that.
+  const std::vector<InstanceRange> ranges =
+      treesNearSight(mReceiverBoxes, mEyeProvider(), glm::vec3(push.viewFade), 1.5f * kViewFadeRadius);
+  if (ranges.empty()) {
+    return;
+  }
+  mFadedPipeline->bind(frame, frame.commandBuffer);
+  mFadedPipeline->pushConstants(&push, frame.commandBuffer);
+  drawInstances(frame, *mTreeModel, ranges);
 }
 
 void Trees::renderShadow(const rhi::Frame& frame, rhi::Pipeline&, const glm::mat4& lightViewProjection) {

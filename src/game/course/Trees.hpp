@@ -20,6 +20,7 @@
 #include "game/course/TreeLayout.hpp"
 #include "rhi/Upload.hpp"
 #include "scene/GameObject.hpp"
+#include "scene/MeshPipeline.hpp"
 #include "scene/ShadowMap.hpp"
 
 namespace ovra {
@@ -76,6 +77,12 @@ std::vector<InstanceRange> treesInShadowFootprint(std::span<const ovra::ShadowRe
 /// centre; ranges that follow one another in memory are merged.
 std::vector<InstanceRange> visibleTreeRanges(std::span<const TreeCell> cells, const glm::mat4& clipFromWorld);
 
+/// The instance ranges of the trees, one box each in instance order, that
+/// come within `reach` of the line of sight from `eye` to `focus`: the ones
+/// the view fade can thin out.
+std::vector<InstanceRange> treesNearSight(std::span<const ovra::ShadowReceiverBox> boxes, const glm::vec3& eye,
+                                          const glm::vec3& focus, float reach);
+
 class Trees final : public ovra::GameObject {
 public:
   /// Draws `trees` (on the ground and grown, as the course's layout has
@@ -84,13 +91,19 @@ public:
         const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
   ~Trees() override;
 
+  /// The trees in view; with a view focus, only where the fade does not
+  /// reach (renderFaded draws the rest).
   void render(const ovra::rhi::Frame& frame) override;
+  /// The faded parts of the trees near the line of sight, thinned out. Drawn
+  /// after the world behind them (the ground, the car), which shows through
+  /// their holes; the holes still hold the tree's depth, so the outline pass
+  /// sees a whole tree and draws no stipple of edges there.
+  void renderFaded(const ovra::rhi::Frame& frame);
   void renderShadow(const ovra::rhi::Frame& frame, ovra::rhi::Pipeline& shadowMapPipeline,
                     const glm::mat4& lightViewProjection) override;
   void collectDebugDraws(std::vector<ovra::DebugDraw>& draws) override;
   void collectShadowReceivers(std::vector<ovra::ShadowReceiverBox>& boxes) const override;
-  /// The view fade discards pixels but blends nothing: what it leaves out
-  /// writes no depth, so the ground drawn after shows there.
+  /// Their faded parts are drawn apart, after the ground (renderFaded).
   bool isSolid() const override { return true; }
 
   const std::vector<TreeInstance>& getInstances() const { return mInstances; }
@@ -102,6 +115,9 @@ public:
   /// The camera's projection times view, for drawing only the cells in view;
   /// without it every tree is drawn.
   std::function<glm::mat4()> mViewProjectionProvider;
+  /// Where the camera stands, for drawing the faded parts of only the trees
+  /// near the line of sight; without it no tree fades.
+  std::function<glm::vec3()> mEyeProvider;
   /// The footprint of the shadow cascade drawn with a light matrix (nullptr
   /// for none), for leaving out the trees whose shadow nobody sees; without
   /// it the trees are culled by the cascade's box alone.
@@ -111,7 +127,9 @@ private:
   void loadModel();
   void createTreeTexture();
   void createInstanceBuffer();
-  void createPipeline(const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
+  void createPipelines(const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
+  /// The push block of both tree pipelines with this frame's view fade.
+  ovra::PhongPushConstants pushBlock(ovra::ViewFadePart part) const;
   void createShadowPipeline(const std::shared_ptr<ovra::rhi::Descriptor>& sceneDescriptor);
   /// The cells in view of `clipFromWorld`; every tree when it is null.
   std::vector<InstanceRange> rangesIn(const glm::mat4* clipFromWorld) const;
@@ -124,6 +142,7 @@ private:
   /// The model's triangles over shared corners, for the shadow pass.
   std::unique_ptr<ovra::Geometry> mShadowMesh;
   std::shared_ptr<ovra::rhi::Pipeline> mTreePipeline;
+  std::shared_ptr<ovra::rhi::Pipeline> mFadedPipeline; ///< the same, blending its holes away
   std::shared_ptr<ovra::rhi::Pipeline> mShadowPipeline;
   ovra::rhi::Texture mTexture;
   std::shared_ptr<ovra::rhi::Buffer> mInstanceBuffer;

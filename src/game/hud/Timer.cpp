@@ -128,12 +128,13 @@ void Timer::createTextPipeline() {
                                                         .sceneDescriptor = mTexture.descriptor,
                                                         .pushConstantSize = sizeof(TextBlock),
                                                         .blend = rhi::kAlphaBlend});
-  builder.configure([](rhi::GraphicsPipelineState& state) {
-        // An overlay: always on top, whatever the world drew.
-        state.rasterization.cullMode = vk::CullModeFlagBits::eNone;
-        state.depthStencil.depthTestEnable = VK_FALSE;
-        state.depthStencil.depthWriteEnable = VK_FALSE;
-      });
+  // Drawn over the finished picture in the window pass (FrameTargets), which
+  // has no depth: sharp at the window's resolution whatever the scene's.
+  builder.setDepthFormat(vk::Format::eUndefined).configure([](rhi::GraphicsPipelineState& state) {
+    state.rasterization.cullMode = vk::CullModeFlagBits::eNone;
+    state.depthStencil.depthTestEnable = VK_FALSE;
+    state.depthStencil.depthWriteEnable = VK_FALSE;
+  });
   mTextPipeline = builder.build(mContext->getDevice());
 }
 

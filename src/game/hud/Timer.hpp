@@ -67,7 +67,11 @@ public:
   Timer(ovra::GameObjectInfo info, const RaceSim& sim, std::shared_ptr<ovra::rhi::VulkanContext> context);
   ~Timer() override;
 
+  /// Records the clock and the counter into the window pass
+  /// (FrameTargets::beginWindowPass), never into the main pass: at the
+  /// window's resolution whatever the scene's.
   void render(const ovra::rhi::Frame& frame) override;
+  /// The debug renderer's wireframe, in its window-size main pass.
   void renderWireframe(const ovra::rhi::Frame& frame) override;
 
   const Race& getRace() const;
