@@ -5,6 +5,9 @@
 #include <span>
 #include <string_view>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <numbers>
 
@@ -12,6 +15,7 @@
 #include "base/Log.hpp"
 #include "game/Commands.hpp"
 #include "game/GameLayer.hpp"
+#include "game/course/CourseCatalog.hpp"
 #include "rhi/Extensions.hpp"
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
@@ -39,15 +43,49 @@ int main(int argc, char** argv) {
   ovra::configureLogging();
   // Commands that work on the race alone: no window, no GPU.
   const std::span<char*> args(argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0));
-  if (args.size() == 2 && std::string_view(args[0]) == "--verify") {
-    return tarvik::verifyRecordFile(args[1]);
+  std::optional<std::string_view> courseName;
+  std::optional<std::string_view> command;
+  std::optional<std::string_view> commandFile;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--course" && hasValue && !courseName) {
+      courseName = args[++i];
+    } else if ((arg == "--verify" || arg == "--autopilot-run") && hasValue && !command) {
+      command = arg;
+      commandFile = args[++i];
+    } else if (arg == "--list-courses" && !command) {
+      command = arg;
+    } else {
+      std::fprintf(stderr, "Usage: tarvik-dash [--course NAME] [--verify RECORDS-FILE | --autopilot-run RECORDS-FILE]\n"
+                           "       tarvik-dash --list-courses\n");
+      return 2;
+    }
   }
-  if (args.size() == 2 && std::string_view(args[0]) == "--autopilot-run") {
-    return tarvik::writeAutopilotRun(args[1]);
+  const std::vector<tarvik::CourseInfo> courses = tarvik::loadCourseCatalog();
+  if (command == "--list-courses") {
+    return courseName ? 2 : tarvik::listCourses(courses);
   }
-  if (!args.empty()) {
-    std::fprintf(stderr, "Usage: tarvik-dash [--verify RECORDS-FILE | --autopilot-run RECORDS-FILE]\n");
-    return 2;
+  // Without a choice, the valley loop, from its course file when that is
+  // readable, else from the game's own description of it (a missing map is
+  // then the fatal error it always was).
+  tarvik::CourseInfo course = tarvik::defaultCourse();
+  if (const tarvik::CourseInfo* valley = tarvik::findCourse(courses, course.name)) {
+    course = *valley;
+  }
+  if (courseName) {
+    const tarvik::CourseInfo* named = tarvik::findCourse(courses, *courseName);
+    if (named == nullptr) {
+      std::fprintf(stderr, "%s\n", tarvik::unknownCourseText(*courseName, courses).c_str());
+      return 2;
+    }
+    course = *named;
+  }
+  if (command == "--verify") {
+    return tarvik::verifyRecordFile(*commandFile, course.files);
+  }
+  if (command == "--autopilot-run") {
+    return tarvik::writeAutopilotRun(*commandFile, course.files);
   }
   try {
     ovra::ApplicationDescription description{kWindowWidth, kWindowHeight, "Tarvik Dash", configureDeviceExtensions};
@@ -56,7 +94,7 @@ int main(int argc, char** argv) {
     application->getScene()->setCamera(std::make_unique<ovra::OrbitCamera>(
         kCameraAspect, kCameraFov, kCameraNear, kCameraFar, kCameraDistance, kCameraYaw, kCameraPitch));
     application->registerLayer<tarvik::GameLayer>(application->getVulkanContext(), *application->getScene(),
-                                                  application->getSettings(), application->getFrameTargets());
+                                                  application->getSettings(), application->getFrameTargets(), course);
     application->run();
     application.reset();
   } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #include "game/Commands.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -22,7 +23,7 @@ std::optional<CourseLayout> readCourse(const CourseFiles& course) {
     fmt::print(stderr, "Cannot read the course's maps: {}\n", maps.error());
     return std::nullopt;
   }
-  return layoutCourse(*maps);
+  return layoutCourse(*maps, course.start);
 }
 
 } // namespace
@@ -60,21 +61,15 @@ int writeAutopilotRun(const std::filesystem::path& file, const CourseFiles& cour
   if (!layout) {
     return 1;
   }
-  RaceSim sim(*layout);
-  sim.startClock();
-  Autopilot autopilot;
-  std::optional<RaceFinish> finish;
-  while (!finish && !sim.getTape().full()) {
-    finish = sim.step(autopilot.next(sim)).finish;
-  }
+  const AutopilotRun run = autopilotRun(*layout);
+  const std::optional<RaceFinish>& finish = run.finish;
   if (!finish) {
-    fmt::print("The autopilot did not finish the course ({} of {} checkpoints).\n", sim.getCollectedCount(),
-               sim.getCheckpointCount());
+    fmt::print("The autopilot did not finish the course ({} of {} checkpoints).\n", run.collected, run.checkpoints);
     return 1;
   }
   RaceRecord record{.course = courseFingerprint(layout->checkpoints),
                     .times = finish->times,
-                    .tape = sim.getTape(),
+                    .tape = run.tape,
                     .ghost = {}};
   if (ovra::writeWholeFile(file, serialiseRecord(record)) != ovra::FileStatus::Ok) {
     fmt::print("'{}' cannot be written.\n", file.string());
@@ -82,6 +77,54 @@ int writeAutopilotRun(const std::filesystem::path& file, const CourseFiles& cour
   }
   fmt::print("Autopilot: {}\n", clockText(finish->times.time));
   return 0;
+}
+
+namespace {
+
+/// The best time a records file beside the game holds for the course with
+/// `fingerprint`: "records.txt", or the other course's file kept aside. Read
+/// only, and not replayed: a listing does not prove records.
+std::optional<double> recordedBest(uint32_t fingerprint) {
+  for (const std::string& file : {std::string(kRecordsFileName), std::string(kRecordsFileName) + ".other"}) {
+    const ovra::FileContents contents = ovra::readWholeFile(file, kMaxRecordsBytes);
+    if (contents.status != ovra::FileStatus::Ok) {
+      continue;
+    }
+    if (const auto record = parseRecord(contents.bytes); record && record->course == fingerprint) {
+      return record->times.time;
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+int listCourses(std::span<const CourseInfo> courses) {
+  if (courses.empty()) {
+    fmt::print("No courses in '{}'.\n", kCoursesFolder);
+    return 1;
+  }
+  for (const CourseInfo& course : courses) {
+    const auto maps = readWorldMaps(course.files.heightmap, course.files.propMap);
+    if (!maps) {
+      fmt::print("{:<12} (its maps cannot be read: {})\n", course.name, maps.error());
+      continue;
+    }
+    const CourseLayout layout = layoutCourse(*maps, course.files.start);
+    const auto best = recordedBest(courseFingerprint(layout.checkpoints));
+    fmt::print("{:<12} {:>6}  {:>2} checkpoints  best {}  {}\n", course.name,
+               fmt::format("{} m", std::lround(courseLength(course, layout.spawn, layout.checkpoints))),
+               layout.checkpoints.size(), best ? clockText(*best) : "--:--:--", course.title);
+  }
+  return 0;
+}
+
+std::string unknownCourseText(std::string_view name, std::span<const CourseInfo> courses) {
+  std::string names;
+  for (const CourseInfo& course : courses) {
+    names += names.empty() ? course.name : ", " + course.name;
+  }
+  return fmt::format("No course called '{}'. The courses: {}.", name, names.empty() ? "none" : names);
 }
 
 } // namespace tarvik

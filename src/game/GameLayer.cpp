@@ -1,6 +1,7 @@
 #include "game/GameLayer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "base/Log.hpp"
@@ -13,6 +14,7 @@
 #include "game/hud/RaceHud.hpp"
 #include "game/hud/Timer.hpp"
 #include "game/input/GamepadDrive.hpp"
+#include "game/race/Autopilot.hpp"
 #include "game/race/RaceSim.hpp"
 #include "game/race/Records.hpp"
 #include "game/race/Replay.hpp"
@@ -33,7 +35,7 @@ constexpr vk::ClearColorValue kSkyColour{std::array{0.1f, 0.15f, 0.2f, 1.0f}};
 } // namespace
 
 GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, SettingsStore& settings,
-                     std::shared_ptr<FrameTargets> targets, const CourseFiles& course)
+                     std::shared_ptr<FrameTargets> targets, const CourseInfo& course)
     : mContext(std::move(context)), mScene(&scene), mSettings(settings), mTargets(std::move(targets)) {
   // The orbit camera may be parked while the free camera flies; it is the
   // same object throughout.
@@ -62,12 +64,30 @@ GameLayer::~GameLayer() {
   mContext.reset();
 }
 
-void GameLayer::loadCourse(const CourseFiles& course) {
+void GameLayer::loadCourse(const CourseInfo& course) {
   if (mWorld) {
     mContext->getDevice()->waitIdle();
     mWorld.reset();
   }
-  mWorld = std::make_unique<CourseWorld>(course, mContext, *mScene);
+  mCourse = course;
+  mWorld = std::make_unique<CourseWorld>(course.files, mContext, *mScene);
+  {
+    const CourseLayout& layout = mWorld->getSim().getCourse();
+    spdlog::info("Course: {} ({} m, {} checkpoints)", mCourse.name,
+                 std::lround(courseLength(mCourse, layout.spawn, layout.checkpoints)), layout.checkpoints.size());
+    if (!mCourse.authorTime && !layout.checkpoints.empty()) {
+      // A course added by hand without one: the autopilot drives it now, in
+      // a simulation of its own, as the generator does for its courses.
+      const AutopilotRun run = autopilotRun(layout);
+      if (run.finish) {
+        mCourse.authorTime = run.finish->times.time;
+        spdlog::info("Author time of {}: {} (the autopilot's run)", mCourse.name, clockText(run.finish->times.time));
+      } else {
+        spdlog::info("Author time of {}: none (the autopilot reached {} of {} checkpoints)", mCourse.name,
+                     run.collected, run.checkpoints);
+      }
+    }
+  }
   mWorld->getTerrain().setTessellationFactor(mApplied.tessellationFactor * mRenderQuality.tessellationScale);
   attachCamera();
 

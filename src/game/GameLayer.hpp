@@ -9,6 +9,7 @@
 
 #include "app/ILayer.hpp"
 #include "base/Settings.hpp"
+#include "game/course/CourseCatalog.hpp"
 #include "game/course/CourseWorld.hpp"
 #include "game/input/DriveKeys.hpp"
 #include "game/race/Ghost.hpp"
@@ -38,7 +39,7 @@ public:
   /// Builds the first course's world into `scene`, to be drawn into
   /// `targets`. The scene and the settings must outlive the layer.
   GameLayer(std::shared_ptr<ovra::rhi::VulkanContext> context, ovra::Scene& scene, ovra::SettingsStore& settings,
-            std::shared_ptr<ovra::FrameTargets> targets, const CourseFiles& course = {});
+            std::shared_ptr<ovra::FrameTargets> targets, const CourseInfo& course = defaultCourse());
   ~GameLayer() override;
 
   void onEvent(const SDL_Event& event) override;
@@ -60,10 +61,13 @@ public:
   /// clock runs on.
   void recoverCar();
   /// Replaces the course's world with one built from `course`, with the
-  /// queue idle; the race starts over on it.
-  void loadCourse(const CourseFiles& course);
+  /// queue idle; the race starts over on it. A course without an author
+  /// time gets one from the autopilot's run, logged.
+  void loadCourse(const CourseInfo& course);
 
   CourseWorld& getWorld() const { return *mWorld; }
+  /// The course being raced, with its author time.
+  const CourseInfo& getCourse() const { return mCourse; }
 
 private:
   void applySettings(const ovra::Settings& settings);
@@ -73,6 +77,7 @@ private:
   const GhostFrame* ghostPose();
 
   std::shared_ptr<ovra::rhi::VulkanContext> mContext;
+  CourseInfo mCourse;
   ovra::Scene* mScene = nullptr;
   ovra::SettingsStore& mSettings;
   ovra::SettingsStore::Subscription mSettingsSubscription;

@@ -203,7 +203,7 @@ class Game:
     """One run of the program. Use as a context manager; `finish` collects the
     output once the process has ended."""
 
-    def __init__(self, display=None, workdir=None, validation=True, extra_env=None, wrapper=()):
+    def __init__(self, display=None, workdir=None, validation=True, extra_env=None, wrapper=(), args=()):
         self.display = display
         self.workdir = Path(workdir) if workdir else BUILD_DIR
         env = display.env() if display else {k: v for k, v in os.environ.items() if k != "DISPLAY"}
@@ -220,7 +220,7 @@ class Game:
         self.log_file = tempfile.TemporaryFile()
         # A wrapper (a shell that sets up mounts, say) ends by exec'ing the
         # program, which it gets as its last argument.
-        self.process = subprocess.Popen([*wrapper, str(PROGRAM)], cwd=self.workdir, env=env,
+        self.process = subprocess.Popen([*wrapper, str(PROGRAM), *args], cwd=self.workdir, env=env,
                                         stdout=self.log_file, stderr=subprocess.STDOUT)
         self.window = None
         self.output = ""

@@ -60,4 +60,18 @@ DriveInput Autopilot::next(const RaceSim& sim) {
   return {steer, kFullSpin};
 }
 
+AutopilotRun autopilotRun(const CourseLayout& course, uint64_t stepLimit) {
+  RaceSim sim(course);
+  sim.startClock();
+  Autopilot autopilot;
+  AutopilotRun run;
+  while (!run.finish && sim.getStepCount() < stepLimit && !sim.getTape().full()) {
+    run.finish = sim.step(autopilot.next(sim)).finish;
+  }
+  run.collected = sim.getCollectedCount();
+  run.checkpoints = sim.getCheckpointCount();
+  run.tape = sim.getTape();
+  return run;
+}
+
 } // namespace tarvik

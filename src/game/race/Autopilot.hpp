@@ -6,11 +6,17 @@
 // reads only the simulation's state, so its runs are as repeatable as the
 // simulation's.
 
+#include <cstdint>
+#include <optional>
+
 #include "game/race/DriveInput.hpp"
+#include "game/race/Race.hpp"
+#include "game/race/RunTape.hpp"
 
 namespace tarvik {
 
 class RaceSim;
+struct CourseLayout;
 
 class Autopilot {
 public:
@@ -23,5 +29,21 @@ private:
   float mBestDistance = 1e9f;
   unsigned long long mTarget = ~0ull;
 };
+
+/// Steps the autopilot may take on a course before it is given up: ten
+/// simulated minutes.
+inline constexpr uint64_t kAutopilotStepLimit = 600 * 60;
+
+/// The autopilot's run on a course, from the start with the clock running.
+struct AutopilotRun {
+  std::optional<RaceFinish> finish; ///< none when it gave up
+  uint64_t collected = 0;           ///< checkpoints it reached
+  uint64_t checkpoints = 0;         ///< of the course's
+  RunTape tape;
+};
+
+/// Drives `course` in a simulation of its own until the finish or the step
+/// limit: the same course gives the same run, to the step.
+AutopilotRun autopilotRun(const CourseLayout& course, uint64_t stepLimit = kAutopilotStepLimit);
 
 } // namespace tarvik
