@@ -13,8 +13,8 @@ from pathlib import Path
 
 from tarvik.harness import BUILD_DIR, PROGRAM, Display, Game
 
-PULL_BACK = 45   # wheel clicks, a metre each, from the start's 15 m
-LIFT = -160      # pixels of upward drag: a steeper look down onto the course
+PULL_BACK = 30   # wheel clicks, a metre each, from the start's 15 m
+LIFT = -80       # pixels of upward drag: a steeper look down onto the course
 SIZE = "640x360"
 
 

@@ -57,14 +57,18 @@ int main(int argc, char** argv) {
     } else if (arg == "--list-courses" && !command) {
       command = arg;
     } else {
-      std::fprintf(stderr, "Usage: tarvik-dash [--course NAME] [--verify RECORDS-FILE | --autopilot-run RECORDS-FILE]\n"
-                           "       tarvik-dash --list-courses\n");
-      return 2;
+      command = "--usage";
+      break;
     }
+  }
+  if (command == "--usage" || (command == "--list-courses" && courseName)) {
+    std::fprintf(stderr, "Usage: tarvik-dash [--course NAME] [--verify RECORDS-FILE | --autopilot-run RECORDS-FILE]\n"
+                         "       tarvik-dash --list-courses\n");
+    return 2;
   }
   const std::vector<tarvik::CourseInfo> courses = tarvik::loadCourseCatalog();
   if (command == "--list-courses") {
-    return courseName ? 2 : tarvik::listCourses(courses);
+    return tarvik::listCourses(courses);
   }
   // Without a choice, the valley loop, from its course file when that is
   // readable, else from the game's own description of it (a missing map is
