@@ -8,12 +8,16 @@
 #include <set>
 #include <string>
 
+#include <glm/gtc/quaternion.hpp>
+#include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
 
 #include "game/course/CourseCatalog.hpp"
 #include "game/course/CourseLayout.hpp"
 #include "game/hud/Timer.hpp"
+#include "game/car/VehiclePhysics.hpp"
 #include "game/race/Autopilot.hpp"
+#include "game/race/RaceSim.hpp"
 #include "game/race/Records.hpp"
 
 using namespace tarvik;
@@ -68,16 +72,34 @@ TEST_P(ShippedCourse, TheAutopilotFinishesItInItsAuthorTime) {
 INSTANTIATE_TEST_SUITE_P(Generated, ShippedCourse,
                          testing::Values("valley", "meadow", "canyon", "ridge", "switchback"));
 
-TEST(ShippedCourses, EachHasItsOwnMapsAndStart) {
+TEST(ShippedCourses, EachHasItsOwnMapsAndStartsTheCarWhereAndHowItSays) {
   const std::vector<CourseInfo> courses = loadCourseCatalog(kCourses);
   std::set<std::filesystem::path> heightmaps;
   std::set<uint32_t> fingerprints;
+  std::set<float> headings;
   for (const CourseInfo& course : courses) {
+    SCOPED_TRACE(course.name);
     heightmaps.insert(course.files.heightmap);
+    headings.insert(course.files.start.headingDegrees);
     const auto maps = readWorldMaps(course.files.heightmap, course.files.propMap);
     ASSERT_TRUE(maps.has_value()) << maps.error();
-    fingerprints.insert(courseFingerprint(layoutCourse(*maps, course.files.start).checkpoints));
+    const CourseLayout layout = layoutCourse(*maps, course.files.start);
+    fingerprints.insert(courseFingerprint(layout.checkpoints));
+
+    // The car stands over the start, above the ground, facing the heading.
+    const RaceSim sim(layout);
+    glm::vec3 position(0.0f);
+    glm::quat rotation(1.0f, 0.0f, 0.0f, 0.0f);
+    sim.getCar().readChassisTransform(position, rotation);
+    EXPECT_NEAR(position.x, course.files.start.position.x, 1e-3f);
+    EXPECT_NEAR(position.z, course.files.start.position.y, 1e-3f);
+    EXPECT_GT(position.y, layout.ground.heightAt(position.x, position.z) + 3.0f);
+    const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    const float heading = glm::radians(course.files.start.headingDegrees);
+    EXPECT_NEAR(forward.x, std::sin(heading), 1e-4f);
+    EXPECT_NEAR(forward.z, std::cos(heading), 1e-4f);
   }
+  EXPECT_GT(headings.size(), 1u);
   EXPECT_EQ(heightmaps.size(), courses.size());
   EXPECT_EQ(fingerprints.size(), courses.size());
 }
