@@ -3,8 +3,14 @@ drives the planned route along the course until the race is finished (or a
 time limit passes), then prints the time the game took. It saves screenshots,
 one contact sheet, the finish panel and a short animated picture of the drive
 into the folder given, and prints the frame rate it saw (counted by Mesa's
-overlay layer, outside the program)."""
+overlay layer, outside the program).
 
+    demo.py [OUT] [--course NAME] [--limit SECONDS]
+
+--course drives that course (the game's first by default); --limit ends the
+drive after that many seconds of wall time."""
+
+import argparse
 import re
 import subprocess
 import sys
@@ -56,7 +62,13 @@ def make_animation(frames, target):
 
 
 def main():
-    out = Path(sys.argv[1] if len(sys.argv) > 1 else "out").resolve()
+    parser = argparse.ArgumentParser(description="The scripted demo drive.")
+    parser.add_argument("out", nargs="?", default="out", help="folder for the pictures")
+    parser.add_argument("--course", help="the course's short name (tarvik-dash --list-courses)")
+    parser.add_argument("--limit", type=float, default=DRIVE_LIMIT, help="seconds of wall time to drive")
+    options = parser.parse_args()
+    out = Path(options.out).resolve()
+    game_args = ["--course", options.course] if options.course else []
     out.mkdir(parents=True, exist_ok=True)
     for old in [*out.glob("*.png"), *out.glob("*.gif"), *out.glob("*.jpg")]:
         old.unlink()
@@ -69,7 +81,8 @@ def main():
     assets = scratch_assets(replace={"imgui.ini": SETTINGS})  # a fresh layout and no records
     finish_shot = out / "finish.png"
     try:
-        with Display() as display, Game(display, workdir=assets, validation=False, extra_env=counter.env) as game:
+        with Display() as display, Game(display, workdir=assets, validation=False, extra_env=counter.env,
+                                      args=game_args) as game:
             game.wait_for_window(300)
             game.wait_until_drawn(300)
             time.sleep(1)
@@ -86,8 +99,8 @@ def main():
 
             animation = Animation(game, frames_dir)
             animation.start()
-            autopilot = play.Autopilot(game, play.course(harness.BUILD_DIR))
-            passed = autopilot.drive(DRIVE_LIMIT, on_tick=shoot)
+            autopilot = play.Autopilot(game, play.course(harness.BUILD_DIR, options.course))
+            passed = autopilot.drive(options.limit, on_tick=shoot)
             animation.stop.set()
             animation.join()
             rows = counter.rows()[first:]
@@ -116,7 +129,7 @@ def main():
     if found:
         print(f"The race finished in {found.group(1)}.")
     else:
-        print(f"The race did not finish within {DRIVE_LIMIT} s.")
+        print(f"The race did not finish within {options.limit:.0f} s.")
     print(f"Game ended with status {status}. Frame rate during the drive: "
           f"{play.FrameCounter.rate(rows):.1f} fps (1280x720, lavapipe, {len(rows)} samples).")
     print("Screenshots:")

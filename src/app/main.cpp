@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 #include <memory>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include <numbers>
 
@@ -16,6 +18,7 @@
 #include "base/PlayerFolders.hpp"
 #include "game/Commands.hpp"
 #include "game/GameLayer.hpp"
+#include "game/course/CourseCatalog.hpp"
 #include "rhi/Extensions.hpp"
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
@@ -25,8 +28,6 @@ namespace {
 constexpr const char* kProgramName = "tarvik-dash";
 constexpr uint32_t kWindowWidth = 1280;
 constexpr uint32_t kWindowHeight = 720;
-// Compiled shaders and the pipeline cache, beside the assets the program runs
-// with (the working directory is the build folder).
 
 // The camera the game starts with: behind and above the car.
 constexpr float kCameraAspect = 16.0f / 9.0f;
@@ -52,6 +53,29 @@ std::filesystem::path programFolder() {
 int main(int argc, char** argv) {
   ovra::configureLogging();
   const std::span<char*> args(argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0));
+  std::optional<std::string_view> courseName;
+  std::optional<std::string_view> command;
+  std::string commandFile;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--course" && hasValue && !courseName) {
+      courseName = args[++i];
+    } else if ((arg == "--verify" || arg == "--autopilot-run") && hasValue && !command) {
+      command = arg;
+      commandFile = args[++i];
+    } else if (arg == "--list-courses" && !command) {
+      command = arg;
+    } else {
+      command = "--usage";
+      break;
+    }
+  }
+  if (command == "--usage" || (command == "--list-courses" && courseName)) {
+    std::fprintf(stderr, "Usage: tarvik-dash [--course NAME] [--verify RECORDS-FILE | --autopilot-run RECORDS-FILE]\n"
+                         "       tarvik-dash --list-courses\n");
+    return 2;
+  }
   // Installed, the program reads its data from share/ beside its bin/
   // wherever it was started: it moves there, so that every "assets/..." path
   // holds, after taking the files named on its command line from where it
@@ -59,10 +83,9 @@ int main(int argc, char** argv) {
   std::error_code error;
   const std::filesystem::path startFolder = std::filesystem::current_path(error);
   const ovra::ProgramLayout layout = ovra::findProgramLayout(programFolder(), kProgramName);
-  std::string fileArgument = args.size() == 2 ? args[1] : "";
   if (layout.installed) {
-    if (!fileArgument.empty()) {
-      fileArgument = ovra::fromStartFolder(fileArgument, startFolder).string();
+    if (!commandFile.empty()) {
+      commandFile = ovra::fromStartFolder(commandFile, startFolder).string();
     }
     std::filesystem::current_path(layout.dataFolder, error);
     if (error) {
@@ -70,16 +93,39 @@ int main(int argc, char** argv) {
                   ovra::errorText(error.message()));
     }
   }
-  // Commands that work on the race alone: no window, no GPU.
-  if (args.size() == 2 && std::string_view(args[0]) == "--verify") {
-    return tarvik::verifyRecordFile(fileArgument);
+  const std::vector<tarvik::CourseInfo> courses = tarvik::loadCourseCatalog();
+  if (command == "--list-courses") {
+    // Where the records are, without making any folder for a listing.
+    std::filesystem::path records = ".";
+    if (layout.installed) {
+      const auto folders = ovra::xdgPlayerFolders(ovra::XdgEnvironment::fromProcess(), kProgramName);
+      records = folders ? folders->data : startFolder;
+    }
+    return tarvik::listCourses(courses, records);
   }
-  if (args.size() == 2 && std::string_view(args[0]) == "--autopilot-run") {
-    return tarvik::writeAutopilotRun(fileArgument);
+  const tarvik::CourseInfo* named = nullptr;
+  if (courseName) {
+    named = tarvik::findCourse(courses, *courseName);
+    if (named == nullptr) {
+      std::fprintf(stderr, "%s\n", tarvik::unknownCourseText(*courseName, courses).c_str());
+      return 2;
+    }
   }
-  if (!args.empty()) {
-    std::fprintf(stderr, "Usage: tarvik-dash [--verify RECORDS-FILE | --autopilot-run RECORDS-FILE]\n");
-    return 2;
+  // Without a choice, the valley loop, from its course file when that is
+  // readable, else from the game's own description of it (a missing map is
+  // then the fatal error it always was).
+  tarvik::CourseInfo course = tarvik::defaultCourse();
+  if (const tarvik::CourseInfo* valley = tarvik::findCourse(courses, course.name)) {
+    course = *valley;
+  }
+  if (named != nullptr) {
+    course = *named;
+  }
+  if (command == "--verify") {
+    return tarvik::verifyRecordFile(commandFile, course.files);
+  }
+  if (command == "--autopilot-run") {
+    return tarvik::writeAutopilotRun(commandFile, course.files);
   }
   try {
     ovra::ApplicationDescription description{kWindowWidth, kWindowHeight, "Tarvik Dash", configureDeviceExtensions,
@@ -88,9 +134,25 @@ int main(int argc, char** argv) {
     application->setScene(std::make_unique<ovra::Scene>(application->getVulkanContext()));
     application->getScene()->setCamera(std::make_unique<ovra::OrbitCamera>(
         kCameraAspect, kCameraFov, kCameraNear, kCameraFar, kCameraDistance, kCameraYaw, kCameraPitch));
+    // The menu offers every course; the game opens the one asked for, else
+    // the one raced last, else the valley loop.
+    std::vector<tarvik::CourseInfo> choices = courses;
+    if (tarvik::findCourse(choices, course.name) == nullptr) {
+      choices.insert(choices.begin(), course);
+    }
+    std::string_view first = course.name;
+    const std::string& last = application->getSettings().get().course;
+    if (named == nullptr && tarvik::findCourse(choices, last) != nullptr) {
+      first = last;
+    }
+    std::size_t firstIndex = 0;
+    while (firstIndex + 1 < choices.size() && choices[firstIndex].name != first) {
+      ++firstIndex;
+    }
     application->registerLayer<tarvik::GameLayer>(application->getVulkanContext(), *application->getScene(),
                                                   application->getSettings(), application->getFrameTargets(),
-                                                  application->getPlayerFolders().data);
+                                                  application->getPlayerFolders().data, std::move(choices),
+                                                  firstIndex);
     application->run();
     application.reset();
   } catch (const std::exception& error) {

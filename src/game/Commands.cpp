@@ -1,9 +1,11 @@
 #include "game/Commands.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 #include <fmt/format.h>
 
+#include "base/PlayerFolders.hpp"
 #include "base/WholeFile.hpp"
 #include "game/course/CourseLayout.hpp"
 #include "game/hud/Timer.hpp"
@@ -22,7 +24,7 @@ std::optional<CourseLayout> readCourse(const CourseFiles& course) {
     fmt::print(stderr, "Cannot read the course's maps: {}\n", maps.error());
     return std::nullopt;
   }
-  return layoutCourse(*maps);
+  return layoutCourse(*maps, course.start);
 }
 
 } // namespace
@@ -60,14 +62,15 @@ int writeAutopilotRun(const std::filesystem::path& file, const CourseFiles& cour
   if (!layout) {
     return 1;
   }
-  const auto run = driveWithAutopilot(*layout);
-  if (!run) {
-    fmt::print("The autopilot did not finish the course.\n");
+  const AutopilotRun run = autopilotRun(*layout);
+  const std::optional<RaceFinish>& finish = run.finish;
+  if (!finish) {
+    fmt::print("The autopilot did not finish the course ({} of {} checkpoints).\n", run.collected, run.checkpoints);
     return 1;
   }
   RaceRecord record{.course = courseFingerprint(layout->checkpoints),
-                    .times = run->times,
-                    .tape = run->tape,
+                    .times = finish->times,
+                    .tape = run.tape,
                     .ghost = {}};
   if (ovra::writeWholeFile(file, serialiseRecord(record)) != ovra::FileStatus::Ok) {
     fmt::print("'{}' cannot be written.\n", file.string());
@@ -75,6 +78,43 @@ int writeAutopilotRun(const std::filesystem::path& file, const CourseFiles& cour
   }
   fmt::print("Autopilot: {}\n", clockText(run->times.time));
   return 0;
+}
+
+namespace {
+
+} // namespace
+
+int listCourses(std::span<const CourseInfo> courses, const std::filesystem::path& recordsFolder) {
+  if (courses.empty()) {
+    fmt::print("No courses in '{}'.\n", kCoursesFolder);
+    return 1;
+  }
+  for (const CourseInfo& course : courses) {
+    const auto maps = readWorldMaps(course.files.heightmap, course.files.propMap);
+    if (!maps) {
+      fmt::print("{:<12} (its maps cannot be read: {})\n", course.name, maps.error());
+      continue;
+    }
+    const CourseLayout layout = layoutCourse(*maps, course.files.start);
+    // Read only, and not replayed: a listing does not prove records.
+    auto best = readRecordSummary(ovra::PlayerFolders::file(recordsFolder, courseRecordsFileName(course.name)));
+    if (best && best->course != courseFingerprint(layout.checkpoints)) {
+      best.reset();
+    }
+    fmt::print("{:<12} {:>6}  {:>2} checkpoints  best {}{}  {}\n", course.name,
+               fmt::format("{} m", std::lround(courseLength(course, layout.spawn, layout.checkpoints))),
+               layout.checkpoints.size(), best ? clockText(best->time) : "--:--:--",
+               best && best->medal != Medal::None ? fmt::format(" {}", medalName(best->medal)) : "", course.title);
+  }
+  return 0;
+}
+
+std::string unknownCourseText(std::string_view name, std::span<const CourseInfo> courses) {
+  std::string names;
+  for (const CourseInfo& course : courses) {
+    names += names.empty() ? course.name : ", " + course.name;
+  }
+  return fmt::format("No course called '{}'. The courses: {}.", name, names.empty() ? "none" : names);
 }
 
 } // namespace tarvik

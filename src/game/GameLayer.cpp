@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 #include <imgui.h>
@@ -68,7 +69,7 @@ std::optional<MenuMove> keyMenuMove(SDL_Keycode key) {
 
 GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, SettingsStore& settings,
                      std::shared_ptr<FrameTargets> targets, std::filesystem::path recordsFolder,
-                     std::vector<CourseEntry> courses, std::size_t first)
+                     std::vector<CourseInfo> courses, std::size_t first)
     : mContext(std::move(context)), mScene(&scene), mSettings(settings), mRecordsFolder(std::move(recordsFolder)),
       mTargets(std::move(targets)), mCourses(std::move(courses)) {
   if (mCourses.empty()) {
@@ -117,8 +118,13 @@ void GameLayer::loadCourse(std::size_t index) {
     mWorld.reset();
   }
   mCourse = index;
-  const CourseEntry& course = mCourses[mCourse];
+  const CourseInfo& course = mCourses[mCourse];
   mWorld = std::make_unique<CourseWorld>(course.files, mContext, *mScene);
+  {
+    const CourseLayout& layout = mWorld->getSim().getCourse();
+    spdlog::info("Course: {} ({} m, {} checkpoints)", course.name,
+                 std::lround(courseLength(course, layout.spawn, layout.checkpoints)), layout.checkpoints.size());
+  }
   mWorld->getTerrain().setTessellationFactor(mApplied.tessellationFactor * mRenderQuality.tessellationScale);
   attachCamera();
   // Building the world stalled the loop: that is no measure of the frames.
@@ -128,7 +134,7 @@ void GameLayer::loadCourse(std::size_t index) {
   // folder. It is raced against only when its replay proves it.
   const CourseLayout& layout = mWorld->getSim().getCourse();
   mRecords = std::make_unique<RecordsFile>(
-      ovra::PlayerFolders::file(mRecordsFolder, recordsFileName(course.name, mCourse == 0)),
+      ovra::PlayerFolders::file(mRecordsFolder, courseRecordsFileName(course.name)),
       courseFingerprint(layout.checkpoints));
   if (const auto& best = mRecords->load([&layout](const RaceRecord& record) { return verifyRecord(layout, record); })) {
     spdlog::info("Best time: {}", clockText(best->times.time));
@@ -138,31 +144,36 @@ void GameLayer::loadCourse(std::size_t index) {
   // player's, the ghost. It is driven beside the game: the race can start
   // before it is done.
   if (!course.authorTime || !mRecords->getBest()) {
-    mAuthorRunning = std::async(std::launch::async, [layout] { return driveWithAutopilot(layout); });
-  }
-  if (course.authorTime) {
-    spdlog::info("Author time: {}", clockText(*course.authorTime));
+    mAuthorRunning = std::async(std::launch::async, [layout] { return autopilotRun(layout); });
   }
   mKeys.release();
   mFreshKeyOnly = false;
   mFinishWasBest = false;
-  mSettings.change([&course](Settings& settings) { settings.course = course.name; });
+  // The course raced last is remembered; the valley loop, the default,
+  // needs no line of its own.
+  if (mSettings.get().course != course.name && !(mSettings.get().course.empty() && course.name == defaultCourse().name)) {
+    mSettings.change([&course](Settings& settings) { settings.course = course.name; });
+  }
 }
 
 void GameLayer::collectAuthorRun() {
   if (!mAuthorRunning.valid() || mAuthorRunning.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     return;
   }
-  mAuthorRun = mAuthorRunning.get();
-  CourseEntry& course = mCourses[mCourse];
-  if (!mAuthorRun) {
-    spdlog::warn("The autopilot does not finish course '{}': it has no author time.", course.name);
+  AutopilotRun run = mAuthorRunning.get();
+  CourseInfo& course = mCourses[mCourse];
+  if (!run.finish) {
+    spdlog::info("Author time of {}: none (the autopilot reached {} of {} checkpoints)", course.name, run.collected,
+                 run.checkpoints);
     return;
   }
   if (!course.authorTime) {
-    course.authorTime = mAuthorRun->times.time;
-    spdlog::info("Author time: {}", clockText(*course.authorTime));
+    // A course added by hand without one: the autopilot's run gives it, as
+    // the generator's does for its own courses.
+    course.authorTime = run.finish->times.time;
+    spdlog::info("Author time of {}: {} (the autopilot's run)", course.name, clockText(*course.authorTime));
   }
+  mAuthorRun = std::move(run);
 }
 
 void GameLayer::attachCamera() {
@@ -288,11 +299,11 @@ MenuState GameLayer::menuState() const {
 void GameLayer::refreshMenuCourses() {
   mMenuState.courses.clear();
   for (std::size_t i = 0; i < mCourses.size(); ++i) {
-    const CourseEntry& course = mCourses[i];
+    const CourseInfo& course = mCourses[i];
     MenuCourse entry{.name = course.name, .title = course.title};
     // Another course's best as its file says; it is proven when raced.
     if (const auto summary =
-            readRecordSummary(ovra::PlayerFolders::file(mRecordsFolder, recordsFileName(course.name, i == 0)))) {
+            readRecordSummary(ovra::PlayerFolders::file(mRecordsFolder, courseRecordsFileName(course.name)))) {
       entry.best = summary->time;
       entry.medal = summary->medal;
     }

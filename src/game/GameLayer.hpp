@@ -14,6 +14,7 @@
 
 #include "app/ILayer.hpp"
 #include "base/Settings.hpp"
+#include "game/course/CourseCatalog.hpp"
 #include "game/course/CourseWorld.hpp"
 #include "game/input/DriveKeys.hpp"
 #include "game/menu/PlayerMenu.hpp"
@@ -39,14 +40,6 @@ class GamepadDrive;
 class RecordsFile;
 struct RaceFinish;
 
-/// A course the player can race.
-struct CourseEntry {
-  std::string name = "valley"; ///< short name
-  std::string title = "Valley Loop";
-  CourseFiles files;
-  std::optional<double> authorTime; ///< the autopilot's time, seconds, when known
-};
-
 class GameLayer final : public ovra::ILayer {
 public:
   /// Toggles the chase camera (kept in the settings).
@@ -57,7 +50,7 @@ public:
   /// settings must outlive the layer.
   GameLayer(std::shared_ptr<ovra::rhi::VulkanContext> context, ovra::Scene& scene, ovra::SettingsStore& settings,
             std::shared_ptr<ovra::FrameTargets> targets, std::filesystem::path recordsFolder = ".",
-            std::vector<CourseEntry> courses = {CourseEntry{}}, std::size_t first = 0);
+            std::vector<CourseInfo> courses = {defaultCourse()}, std::size_t first = 0);
   ~GameLayer() override;
 
   void onEvent(const SDL_Event& event) override;
@@ -96,6 +89,8 @@ public:
   bool isReplaying() const { return mReplay.has_value(); }
 
   CourseWorld& getWorld() const { return *mWorld; }
+  /// The course being raced, with its author time once known.
+  const CourseInfo& getCourse() const { return mCourses[mCourse]; }
 
 private:
   void applySettings(const ovra::Settings& settings);
@@ -140,12 +135,12 @@ private:
   GhostFrame mGhostPose;                ///< where the ghost is drawn this frame
   bool mFinishWasBest = false;          ///< the finish panel's "New best time!"
 
-  std::vector<CourseEntry> mCourses;
+  std::vector<CourseInfo> mCourses;
   std::size_t mCourse = 0;              ///< the index of the course raced
   /// The author's run, driven by the autopilot beside the game when its
   /// time or its ghost is needed.
-  std::future<std::optional<AutopilotRun>> mAuthorRunning;
-  std::optional<AutopilotRun> mAuthorRun;
+  std::future<AutopilotRun> mAuthorRunning;
+  std::optional<AutopilotRun> mAuthorRun; ///< only a run that finished
   PlayerMenu mMenu;
   MenuState mMenuState;                 ///< the courses' best times, read when the menu opens
   std::optional<TapePlayer> mReplay;    ///< the best run being watched

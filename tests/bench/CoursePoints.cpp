@@ -3,26 +3,37 @@
 // on the ground as the game places them. The scripted demo drive steers
 // towards these.
 //
-// Usage: course-points ASSETS_DIR
+// Usage: course-points ASSETS_DIR [COURSE]   (the first course by default)
 
 #include <cstdio>
 #include <span>
 #include <string>
 
 #include "game/course/Checkpoints.hpp"
+#include "game/course/CourseCatalog.hpp"
 #include "game/course/GroundHeights.hpp"
 #include "rhi/TextureFile.hpp"
 
 using namespace tarvik;
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: course-points ASSETS_DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: course-points ASSETS_DIR [COURSE]\n");
     return 2;
   }
   const std::string assets = argv[1];
-  auto props = ovra::rhi::TextureFile::read(assets + "/textures/props.png", 3, 8);
-  auto ground = GroundHeights::load(assets + "/textures/heightmap.png");
+  const std::vector<CourseInfo> courses = loadCourseCatalog(assets + "/courses");
+  CourseFiles files{.heightmap = assets + "/textures/heightmap.png", .propMap = assets + "/textures/props.png"};
+  if (argc == 3) {
+    const CourseInfo* course = findCourse(courses, argv[2]);
+    if (course == nullptr) {
+      std::fprintf(stderr, "course-points: no course called '%s'\n", argv[2]);
+      return 2;
+    }
+    files = course->files;
+  }
+  auto props = ovra::rhi::TextureFile::read(files.propMap, 3, 8);
+  auto ground = GroundHeights::load(files.heightmap);
   if (!props || !ground) {
     std::fprintf(stderr, "course-points: cannot read the prop map or the heightmap under %s\n", assets.c_str());
     return 1;

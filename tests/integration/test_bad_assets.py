@@ -26,6 +26,12 @@ TERRAIN = {view: f"assets/textures/terrain_{view}.png" for view in ("front", "si
 VEHICLE_TEXTURE = "assets/models/vehicle/textures/luaz_transparent_baseColor.png"
 TREE_TEXTURE = "assets/models/tree/textures/tree_baseColor.png"
 MODELS = {name: f"assets/models/{name}/scene" for name in ("vehicle", "tree", "star")}
+COURSES = "assets/courses"
+VALLEY_COURSE = f"{COURSES}/valley.course"
+# The other courses' files: their course files and their own maps.
+OTHER_COURSES = sorted(path.stem for path in (ASSETS / "courses").glob("*.course") if path.stem != "valley")
+OTHER_COURSE_FILES = {f"{COURSES}/{name}{suffix}" for name in OTHER_COURSES
+                      for suffix in (".course", "/heightmap.png", "/props.png")}
 
 CRITICAL = re.compile(r"^\[[\d:.]+\] \[critical\] (.*)$", re.MULTILINE)
 
@@ -113,7 +119,8 @@ def missing_file_cases():
                                     f"The specified shader file ({relative}) does not exist.", remove={relative}))
         elif relative in expected:
             cases.append(fatal_case(f"missing {relative}", expected[relative], remove={relative}))
-        elif relative not in models:  # the models have fallbacks: see fallback_cases
+        elif relative not in models and relative not in OTHER_COURSE_FILES and relative != VALLEY_COURSE:
+            # the models and the course files have fallbacks: see fallback_cases
             unknown.append(relative)
     return cases, unknown
 
@@ -182,6 +189,14 @@ def fallback_cases():
                     ("warning", "TerrainPhysics: Heightmap is not square (64x32), using width (64) as sample count"),
                     ("warning", f"Text atlas '{ATLAS}' has unexpected size 1x1 (expected 108x12)"),
                     ("error", parse(gltf["vehicle"])))),
+        # The valley's course file gone, the game's own description of the
+        # valley stands in; the other courses without maps are left out.
+        Case("course files missing", remove={VALLEY_COURSE} | {f"{COURSES}/{name}/{map_}" for name in OTHER_COURSES
+                                                               for map_ in ("heightmap.png", "props.png")},
+             lines=(("info", "Course: valley (689 m, 12 checkpoints)"),
+                    *(("warning", f"Course file '{COURSES}/{name}.course' cannot be read: Heightmap "
+                                  f"'{COURSES}/{name}/heightmap.png' is not a file; it is left out.")
+                      for name in OTHER_COURSES))),
         # Too small for a heightfield: the world has no ground and the car
         # falls; a prop map without props gives no course and no trees.
         Case("one-pixel heightmap and prop map",

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/course/CourseCatalog.hpp"
 #include "game/course/CourseLayout.hpp"
 #include "game/course/WorldMaps.hpp"
 #include "game/race/Autopilot.hpp"
@@ -23,14 +24,14 @@ const std::string kAssets = TARVIK_ASSETS_DIR;
 TEST(AuthorRun, DrivenBesideAnotherSimulationItIsTheSameRunAndProvesItself) {
   auto maps = readWorldMaps(kAssets + "/textures/heightmap.png", kAssets + "/textures/props.png");
   ASSERT_TRUE(maps) << maps.error();
-  const CourseLayout course = layoutCourse(*maps);
+  const CourseLayout course = layoutCourse(*maps, defaultCourse().files.start);
 
-  const std::optional<AutopilotRun> alone = driveWithAutopilot(course);
-  ASSERT_TRUE(alone);
-  EXPECT_EQ(alone->ghost.frames().size(), alone->tape.steps() - alone->tape.start());
+  const AutopilotRun alone = autopilotRun(course);
+  ASSERT_TRUE(alone.finish);
+  EXPECT_EQ(alone.ghost.frames().size(), alone.tape.steps());
 
   // Worlds built and torn down on both threads at once.
-  auto beside = std::async(std::launch::async, [&course] { return driveWithAutopilot(course); });
+  auto beside = std::async(std::launch::async, [&course] { return autopilotRun(course); });
   for (int i = 0; i < 3; ++i) {
     RaceSim sim(course);
     sim.startClock();
@@ -39,13 +40,13 @@ TEST(AuthorRun, DrivenBesideAnotherSimulationItIsTheSameRunAndProvesItself) {
       sim.step(autopilot.next(sim));
     }
   }
-  const std::optional<AutopilotRun> run = beside.get();
-  ASSERT_TRUE(run);
-  EXPECT_EQ(run->times.time, alone->times.time);
-  EXPECT_EQ(run->times.splits, alone->times.splits);
-  EXPECT_EQ(run->tape.stretches(), alone->tape.stretches());
+  const AutopilotRun run = beside.get();
+  ASSERT_TRUE(run.finish);
+  EXPECT_EQ(run.finish->times.time, alone.finish->times.time);
+  EXPECT_EQ(run.finish->times.splits, alone.finish->times.splits);
+  EXPECT_EQ(run.tape.stretches(), alone.tape.stretches());
 
-  const RaceRecord record{.times = run->times, .tape = run->tape};
+  const RaceRecord record{.times = run.finish->times, .tape = run.tape};
   EXPECT_TRUE(verifyRecord(course, record)) << "the author's tape replays to its time";
 }
 

@@ -32,7 +32,7 @@ constexpr uint64_t kStepLimit = 600 * 60; // ten simulated minutes
 CourseLayout generatedCourse() {
   auto maps = readWorldMaps(kAssets + "/textures/heightmap.png", kAssets + "/textures/props.png");
   EXPECT_TRUE(maps.has_value()) << maps.error();
-  return layoutCourse(*maps);
+  return layoutCourse(*maps, CourseStart{});
 }
 
 bool samePose(const GhostFrame& a, const GhostFrame& b) {

@@ -29,14 +29,18 @@ void addModel(std::vector<GeneratedFile>& files, const std::string& folder, cons
 std::vector<GeneratedFile> generateAssets() {
   std::vector<GeneratedFile> files;
 
-  const Course course = buildCourse();
-  const Landscape landscape(course);
-  files.push_back({"textures/heightmap.png", encodePng(generateHeightmap(landscape, kHeightmapSize))});
+  // Each course's two maps; the course files that point at them are
+  // written after the maps, by the program that times them.
+  for (const CourseSpec& spec : courseSpecs()) {
+    const Course course = buildCourse(spec);
+    const Landscape landscape(course);
+    files.push_back({spec.heightmapPath, encodePng(generateHeightmap(landscape, kHeightmapSize))});
+    const PropLayout props = layoutProps(course, landscape, kPropMapSize);
+    files.push_back({spec.propMapPath, encodePng(paintPropMap(props, kPropMapSize))});
+  }
   files.push_back({"textures/terrain_front.png", encodePng(makeRockTexture(kTerrainTextureSize, RockKind::Front))});
   files.push_back({"textures/terrain_side.png", encodePng(makeRockTexture(kTerrainTextureSize, RockKind::Side))});
   files.push_back({"textures/terrain_up.png", encodePng(makeGrassTexture(kTerrainTextureSize))});
-  const PropLayout props = layoutProps(course, landscape, kPropMapSize);
-  files.push_back({"textures/props.png", encodePng(paintPropMap(props, kPropMapSize))});
   files.push_back({"textures/text.png", encodePng(paintDigitAtlas())});
 
   addModel(files, "models/vehicle", buildVehicleModel());

@@ -3,6 +3,7 @@
 #include "base/World.hpp"
 
 #include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 
 #include <algorithm>
 #include <array>
@@ -16,11 +17,11 @@ using ovra::kWorldHalfExtent;
 
 namespace {
 
-// Control points of the loop in the XZ plane, in driving order. The first is
-// the spawn point; the loop leaves it towards +Z (the way the car faces at
-// the start), bends round through the -X half of the map, crosses to the +X
-// side, runs back along it and returns to the spawn point from behind.
-constexpr std::array<glm::vec2, 16> kWaypoints{{
+// Control points of the valley loop in the XZ plane, in driving order. The
+// first is the spawn point; the loop leaves it towards +Z (the way the car
+// faces at the start), bends round through the -X half of the map, crosses to
+// the +X side, runs back along it and returns to the spawn point from behind.
+const std::vector<glm::vec2> kValleyWaypoints{
     {kSpawnPoint.x, kSpawnPoint.z},
     {-14.0f, -28.0f},
     {-42.0f, 2.0f},
@@ -37,7 +38,42 @@ constexpr std::array<glm::vec2, 16> kWaypoints{{
     {52.0f, -98.0f},
     {14.0f, -112.0f},
     {kSpawnPoint.x, -105.0f},
-}};
+};
+
+// A short loop round the middle of the map, with a dip in its north side.
+const std::vector<glm::vec2> kMeadowWaypoints{
+    {40, -70}, {72, -40}, {85, 5},   {70, 45},   {30, 55},   {0, 30},
+    {-30, 55}, {-70, 45}, {-85, 5}, {-65, -40}, {-25, -50}, {5, -80},
+};
+
+// A long, narrow loop lying diagonally across the map, both sides winding.
+const std::vector<glm::vec2> kCanyonWaypoints{
+    {-73.8f, -32.3f}, {-86.1f, -55.4f}, {-105.0f, -71.8f}, {-122.0f, -94.0f}, {-113.8f, -113.8f},
+    {-94.0f, -122.0f}, {-65.8f, -111.0f}, {-46.0f, -95.4f}, {-31.9f, -74.1f}, {-19.3f, -51.4f},
+    {-2.4f, -33.0f},   {19.8f, -19.8f},   {42.0f, -6.6f},    {58.9f, 11.8f},    {71.5f, 34.5f},
+    {85.6f, 55.8f},    {105.4f, 71.4f},   {122.0f, 94.0f},   {113.8f, 113.8f},  {94.0f, 122.0f},
+    {73.4f, 103.4f},   {50.8f, 90.6f},    {28.4f, 77.6f},    {13.2f, 57.5f},    {1.5f, 33.8f},
+    {-15.6f, 15.6f},   {-39.0f, 3.7f},    {-60.1f, -10.6f},
+};
+
+// A wide loop near the foot of the mountains, bays cut into it on three sides.
+const std::vector<glm::vec2> kRidgeWaypoints{
+    {112, -30}, {118, 30},   {95, 85},    {50, 105},   {15, 80},   {-15, 115},
+    {-60, 118}, {-100, 100}, {-118, 50},  {-94, 10},   {-118, -30}, {-115, -90},
+    {-75, -118}, {-30, -105}, {0, -70},   {35, -110},  {80, -118}, {112, -85},
+};
+
+// Up and down four valleys side by side, round a fifth, and back along the
+// northern edge: the longest course.
+const std::vector<glm::vec2> kSwitchbackWaypoints{
+    {-118, -70},  {-118, -20},     {-118, 30},     {-118, 78},    {-111.3f, 94.3f}, {-95, 101},
+    {-78.7f, 94.3f}, {-72, 78},    {-72, 16.5f},   {-72, -45},    {-65.3f, -61.3f}, {-49, -68},
+    {-32.7f, -61.3f}, {-26, -45},  {-26, 16.5f},   {-26, 78},     {-19.3f, 94.3f},  {-3, 101},
+    {13.3f, 94.3f},  {20, 78},     {20, 16.5f},    {20, -45},     {26.7f, -61.3f},  {43, -68},
+    {59.3f, -61.3f}, {66, -45},    {66, 16.5f},    {66, 78},      {73.6f, 96.4f},   {92, 104},
+    {110.4f, 96.4f}, {118, 78},    {118, 20},      {118, -50},    {110, -105},      {80, -126},
+    {20, -128},      {-40, -128},  {-95, -124},    {-116, -100},
+};
 
 constexpr int kSamplesPerSpan = 64;
 constexpr float kGridCellSize = 10.0f;
@@ -86,14 +122,49 @@ glm::vec2 Course::directionAt(float s) const {
   return glm::normalize(pointAt(s + kStep) - pointAt(s - kStep));
 }
 
-Course buildCourse() {
+const std::vector<CourseSpec>& courseSpecs() {
+  static const std::vector<CourseSpec> specs{
+      {"valley", "Valley Loop", 0x51A7u, kValleyWaypoints, kCheckpointCount, 0.0f, "textures/heightmap.png",
+       "textures/props.png"},
+      {"meadow", "Meadow Ring", 0x3EAD0u, kMeadowWaypoints, 11, std::nullopt, "courses/meadow/heightmap.png",
+       "courses/meadow/props.png"},
+      {"canyon", "Canyon Run", 0xCA1Du, kCanyonWaypoints, 16, std::nullopt, "courses/canyon/heightmap.png",
+       "courses/canyon/props.png"},
+      {"ridge", "Ridge Circuit", 0x21D6Eu, kRidgeWaypoints, 24, std::nullopt, "courses/ridge/heightmap.png",
+       "courses/ridge/props.png"},
+      {"switchback", "Switchbacks", 0x5B1Cu, kSwitchbackWaypoints, 36, std::nullopt,
+       "courses/switchback/heightmap.png", "courses/switchback/props.png"},
+  };
+  return specs;
+}
+
+CourseSeeds courseSeeds(const CourseSpec& spec) {
+  // The valley keeps the seeds it was first made with; every other course
+  // draws its own from its seed.
+  if (spec.seed == courseSpecs().front().seed) {
+    return {.floor = 0x51A7u, .hill = 0x4111u, .rim = 0x3173u, .tree = 0x7EE5u, .forest = 0xF0Eu};
+  }
+  const auto mix = [&](std::uint32_t salt) {
+    std::uint32_t x = spec.seed * 0x9E3779B1u ^ salt;
+    x ^= x >> 16;
+    x *= 0x85EBCA6Bu;
+    x ^= x >> 13;
+    return x;
+  };
+  return {.floor = mix(1), .hill = mix(2), .rim = mix(3), .tree = mix(4), .forest = mix(5)};
+}
+
+Course buildCourse() { return buildCourse(courseSpecs().front()); }
+
+Course buildCourse(const CourseSpec& spec) {
   Course course;
-  const std::size_t n = kWaypoints.size();
+  const std::vector<glm::vec2>& waypoints = spec.waypoints;
+  const std::size_t n = waypoints.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const glm::vec2 p0 = kWaypoints[(i + n - 1) % n];
-    const glm::vec2 p1 = kWaypoints[i];
-    const glm::vec2 p2 = kWaypoints[(i + 1) % n];
-    const glm::vec2 p3 = kWaypoints[(i + 2) % n];
+    const glm::vec2 p0 = waypoints[(i + n - 1) % n];
+    const glm::vec2 p1 = waypoints[i];
+    const glm::vec2 p2 = waypoints[(i + 1) % n];
+    const glm::vec2 p3 = waypoints[(i + 2) % n];
     for (int k = 0; k < kSamplesPerSpan; ++k) {
       course.centreline.push_back(catmullRom(p0, p1, p2, p3, static_cast<float>(k) / kSamplesPerSpan));
     }
@@ -107,9 +178,17 @@ Course buildCourse() {
 
   // The lap starts at the spawn point (arc length 0) and the last checkpoint
   // is the finish line back at it.
-  for (int k = 1; k <= kCheckpointCount; ++k) {
-    course.checkpoints.push_back(course.pointAt(course.length * static_cast<float>(k) / kCheckpointCount));
+  for (int k = 1; k <= spec.checkpoints; ++k) {
+    course.checkpoints.push_back(course.pointAt(course.length * static_cast<float>(k) / spec.checkpoints));
   }
+  course.start = waypoints.front();
+  if (spec.heading) {
+    course.heading = *spec.heading;
+  } else {
+    const glm::vec2 direction = course.directionAt(0.0f);
+    course.heading = std::round(glm::degrees(std::atan2(direction.x, direction.y)) * 10.0f) / 10.0f;
+  }
+  course.seeds = courseSeeds(spec);
   return course;
 }
 

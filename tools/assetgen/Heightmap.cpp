@@ -19,10 +19,6 @@ using ovra::worldToMapPixel;
 
 namespace {
 
-constexpr std::uint32_t kFloorSeed = 0x51A7u;
-constexpr std::uint32_t kHillSeed = 0x4111u;
-constexpr std::uint32_t kRimSeed = 0x3173u;
-
 // Valley floor: 1.5 to 6.5 m, changing over ~180 m so that the course never
 // climbs more than a few percent.
 constexpr float kFloorBase = 4.0f;
@@ -50,10 +46,10 @@ constexpr float kTopMargin = 0.5f;
 } // namespace
 
 Landscape::Landscape(const Course& course)
-    : mRouteDistance(course, kValleyFloorHalfWidth + kValleyBankWidth + 1.0f) {}
+    : mRouteDistance(course, kValleyFloorHalfWidth + kValleyBankWidth + 1.0f), mSeeds(course.seeds) {}
 
 float Landscape::floorHeight(glm::vec2 p) const {
-  const float n = fbm(p.x / kFloorWavelength, p.y / kFloorWavelength, kFloorSeed, 2);
+  const float n = fbm(p.x / kFloorWavelength, p.y / kFloorWavelength, mSeeds.floor, 2);
   return kFloorBase + kFloorAmplitude * (2.0f * n - 1.0f);
 }
 
@@ -65,11 +61,11 @@ float Landscape::floorHeight(glm::vec2 p) const {
 float Landscape::height(glm::vec2 p) const {
   const float floor = floorHeight(p);
   const float hills =
-      kHillBase + kHillAmplitude * std::max(0.0f, fbm(p.x / kHillWavelength, p.y / kHillWavelength, kHillSeed,
+      kHillBase + kHillAmplitude * std::max(0.0f, fbm(p.x / kHillWavelength, p.y / kHillWavelength, mSeeds.hill,
                                                       kHillOctaves) - 0.25f);
   const float rimNorm = std::pow(std::pow(std::abs(p.x), 4.0f) + std::pow(std::abs(p.y), 4.0f), 0.25f);
   const float wobble =
-      kRimWobble * (valueNoise(p.x / kRimWobbleWavelength, p.y / kRimWobbleWavelength, kRimSeed) - 0.5f);
+      kRimWobble * (valueNoise(p.x / kRimWobbleWavelength, p.y / kRimWobbleWavelength, mSeeds.rim) - 0.5f);
   const float rim = kRimHeight * smoothstep(kRimStart, kRimEnd, rimNorm + wobble);
   const float open = std::max(hills + rim, floor + kMinHillAboveFloor);
   const float t = smoothstep(kValleyFloorHalfWidth, kValleyFloorHalfWidth + kValleyBankWidth, routeDistance(p));

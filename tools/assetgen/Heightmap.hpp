@@ -28,6 +28,7 @@ public:
 
 private:
   RouteDistance mRouteDistance;
+  CourseSeeds mSeeds;
 };
 
 /// Samples the landscape on the world grid, heights stored as ovra::heightFromPixel reads them.

@@ -10,7 +10,6 @@
 
 namespace assetgen {
 
-using ovra::kSpawnPoint;
 using ovra::kWorldExtent;
 using ovra::kWorldHalfExtent;
 using ovra::mapPixelToWorld;
@@ -18,8 +17,6 @@ using ovra::nearestMapPixel;
 
 namespace {
 
-constexpr std::uint64_t kTreeSeed = 0x7EE5u;
-constexpr std::uint32_t kForestSeed = 0xF0Eu;
 
 // Rows of trees along both sides of the course.
 constexpr float kRowSpacing = 6.5f;
@@ -67,7 +64,7 @@ public:
         return;
       }
     }
-    if (glm::distance(p, glm::vec2(kSpawnPoint.x, kSpawnPoint.z)) < kTreeSpawnClearance) {
+    if (glm::distance(p, mCourse.start) < kTreeSpawnClearance) {
       return;
     }
     for (const glm::vec2 tree : mTrees) {
@@ -90,7 +87,7 @@ private:
 } // namespace
 
 PropLayout layoutProps(const Course& course, const Landscape& landscape, int size) {
-  Random random(kTreeSeed);
+  Random random(course.seeds.tree);
   TreePlanter planter(course, landscape, size);
 
   for (float s = 0.0f; s < course.length; s += kRowSpacing) {
@@ -113,7 +110,7 @@ PropLayout layoutProps(const Course& course, const Landscape& landscape, int siz
     for (int cx = 0; cx < cells; ++cx) {
       const glm::vec2 p{-kWorldHalfExtent + (cx + random.unit()) * kForestCell,
                         -kWorldHalfExtent + (cz + random.unit()) * kForestCell};
-      const float density = fbm(p.x / kForestWavelength, p.y / kForestWavelength, kForestSeed, 3);
+      const float density = fbm(p.x / kForestWavelength, p.y / kForestWavelength, course.seeds.forest, 3);
       if (density > kForestThreshold && landscape.routeDistance(p) > kForestRouteDistance) {
         planter.tryPlant(p);
       }

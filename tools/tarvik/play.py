@@ -83,9 +83,11 @@ def memory(pid):
     return values.get("VmRSS", 0.0), values.get("VmHWM", 0.0)
 
 
-def course(build_dir):
-    """The checkpoints' (x, z) in driving order, as the game reads them."""
-    out = subprocess.run([str(Path(build_dir) / "tests" / "course-points"), str(Path(build_dir) / "assets")],
+def course(build_dir, name=None):
+    """The checkpoints' (x, z) in driving order, as the game reads them, of
+    the course called `name` (the first course by default)."""
+    out = subprocess.run([str(Path(build_dir) / "tests" / "course-points"), str(Path(build_dir) / "assets"),
+                          *([name] if name else [])],
                          capture_output=True, text=True, check=True, timeout=120).stdout
     return [(float(x), float(z)) for x, _, z in (line.split() for line in out.splitlines())]
 

@@ -14,16 +14,23 @@
 
 namespace tarvik {
 
+struct CourseStart;
 struct WorldMaps;
+
+/// The chassis starts at least this far above the ground under the start,
+/// and never lower than ovra::kSpawnPoint: it falls onto its wheels.
+inline constexpr float kSpawnDrop = 6.0f;
 
 struct CourseLayout {
   GroundHeights ground;
   std::vector<Checkpoint> checkpoints;
   std::vector<TreeInstance> trees;
   glm::vec3 spawn{0.0f}; ///< the chassis centre at the start, above the ground
+  float spawnHeading = 0.0f; ///< radians about +Y from +Z: the way the car faces at the start
 };
 
-/// The checkpoints and trees of the prop map, on the ground of the heightmap.
-CourseLayout layoutCourse(const WorldMaps& maps);
+/// The checkpoints and trees of the prop map, on the ground of the heightmap,
+/// with the car at `start`.
+CourseLayout layoutCourse(const WorldMaps& maps, const CourseStart& start);
 
 } // namespace tarvik

@@ -28,7 +28,7 @@ GameObjectInfo objectInfo(const char* name) {
 CourseWorld::CourseWorld(const CourseFiles& files, std::shared_ptr<rhi::VulkanContext> context, Scene& scene)
     : mScene(scene) {
   WorldMaps maps = loadWorldMaps(files.heightmap, files.propMap);
-  CourseLayout layout = layoutCourse(maps);
+  CourseLayout layout = layoutCourse(maps, files.start);
   mSim = std::make_unique<RaceSim>(layout);
 
   // The ground's body is the simulation's; the drawn terrain only draws.

@@ -29,12 +29,6 @@ class Timer;
 class Trees;
 class Vehicle;
 
-/// Where a course's maps are, relative to the working directory.
-struct CourseFiles {
-  std::filesystem::path heightmap = kHeightmapPath;
-  std::filesystem::path propMap = kPropMapPath;
-};
-
 class CourseWorld {
 public:
   /// Reads the course's maps (a map that cannot be read is fatal) and builds

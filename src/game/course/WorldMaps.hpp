@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include <glm/vec2.hpp>
+
+#include "base/World.hpp"
 #include "game/course/GroundHeights.hpp"
 #include "rhi/TextureFile.hpp"
 
@@ -14,6 +17,20 @@ namespace tarvik {
 
 inline constexpr const char* kHeightmapPath = "assets/textures/heightmap.png";
 inline constexpr const char* kPropMapPath = "assets/textures/props.png";
+
+/// Where and which way the car starts: a point on the ground (x, z) and a
+/// heading in degrees, 0 facing +Z and 90 facing +X.
+struct CourseStart {
+  glm::vec2 position{ovra::kSpawnPoint.x, ovra::kSpawnPoint.z};
+  float headingDegrees = 0.0f;
+};
+
+/// Where a course's maps are, relative to the working directory, and its start.
+struct CourseFiles {
+  std::filesystem::path heightmap = kHeightmapPath;
+  std::filesystem::path propMap = kPropMapPath;
+  CourseStart start;
+};
 
 struct WorldMaps {
   ovra::rhi::TextureFile heightmap; ///< one 16-bit channel

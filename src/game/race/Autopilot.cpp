@@ -61,20 +61,17 @@ DriveInput Autopilot::next(const RaceSim& sim) {
   return {steer, kFullSpin};
 }
 
-std::optional<AutopilotRun> driveWithAutopilot(const CourseLayout& course) {
+AutopilotRun autopilotRun(const CourseLayout& course, uint64_t stepLimit) {
   RaceSim sim(course);
   sim.startClock();
   Autopilot autopilot;
   AutopilotRun run;
-  std::optional<RaceFinish> finish;
-  while (!finish && !sim.getTape().full()) {
-    finish = sim.step(autopilot.next(sim)).finish;
+  while (!run.finish && sim.getStepCount() < stepLimit && !sim.getTape().full()) {
+    run.finish = sim.step(autopilot.next(sim)).finish;
     run.ghost.add(sim.pose());
   }
-  if (!finish) {
-    return std::nullopt;
-  }
-  run.times = finish->times;
+  run.collected = sim.getCollectedCount();
+  run.checkpoints = sim.getCheckpointCount();
   run.tape = sim.getTape();
   return run;
 }

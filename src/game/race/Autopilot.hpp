@@ -6,6 +6,7 @@
 // reads only the simulation's state, so its runs are as repeatable as the
 // simulation's.
 
+#include <cstdint>
 #include <optional>
 
 #include "game/race/DriveInput.hpp"
@@ -18,6 +19,7 @@ namespace tarvik {
 struct CourseLayout;
 
 class RaceSim;
+struct CourseLayout;
 
 class Autopilot {
 public:
@@ -31,15 +33,21 @@ private:
   unsigned long long mTarget = ~0ull;
 };
 
-/// The autopilot's run of a course from its start, the clock started at once.
+/// Steps the autopilot may take on a course before it is given up: ten
+/// simulated minutes.
+inline constexpr uint64_t kAutopilotStepLimit = 600 * 60;
+
+/// The autopilot's run on a course, from the start with the clock running.
 struct AutopilotRun {
-  RaceTimes times;
+  std::optional<RaceFinish> finish; ///< none when it gave up
+  uint64_t collected = 0;           ///< checkpoints it reached
+  uint64_t checkpoints = 0;         ///< of the course's
   RunTape tape;
   GhostTrack ghost; ///< the car at every step while the clock ran
 };
 
-/// Drives `course` with the autopilot in a new simulation; nothing when it
-/// does not reach the finish before the tape is full.
-std::optional<AutopilotRun> driveWithAutopilot(const CourseLayout& course);
+/// Drives `course` in a simulation of its own until the finish or the step
+/// limit: the same course gives the same run, to the step.
+AutopilotRun autopilotRun(const CourseLayout& course, uint64_t stepLimit = kAutopilotStepLimit);
 
 } // namespace tarvik

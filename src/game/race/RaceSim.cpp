@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <Jolt/Physics/Body/BodyInterface.h>
 #include <Jolt/Physics/PhysicsSystem.h>
 
@@ -43,6 +45,11 @@ void RaceSim::buildWorld() {
   mTrunks = createTrunkBodies(*mPhysics, mCourse.trees);
   mPhysics->getPhysicsSystem().OptimizeBroadPhase();
   mCar = std::make_unique<VehiclePhysics>(mPhysics.get(), mCourse.spawn);
+  // Built facing +Z; a course that starts another way turns it before the
+  // first step (the valley's start is left untouched, as its records were made).
+  if (mCourse.spawnHeading != 0.0f) {
+    mCar->place(mCourse.spawn, glm::angleAxis(mCourse.spawnHeading, glm::vec3(0.0f, 1.0f, 0.0f)));
+  }
 }
 
 void RaceSim::destroyWorld() {

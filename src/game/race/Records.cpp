@@ -261,7 +261,7 @@ std::optional<RecordSummary> readRecordSummary(const std::filesystem::path& path
   if (!record) {
     return std::nullopt;
   }
-  return RecordSummary{.time = record->times.time, .medal = record->medal};
+  return RecordSummary{.course = record->course, .time = record->times.time, .medal = record->medal};
 }
 
 const std::optional<RaceRecord>& RecordsFile::load(const RecordCheck& check) {

@@ -58,6 +58,7 @@ std::expected<RaceRecord, std::string> parseRecord(std::string_view text);
 
 /// What the course list shows of a records file.
 struct RecordSummary {
+  uint32_t course = 0; ///< the fingerprint of the course it was driven on
   double time = 0.0;
   Medal medal = Medal::None;
 };
