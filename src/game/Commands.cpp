@@ -76,7 +76,7 @@ int writeAutopilotRun(const std::filesystem::path& file, const CourseFiles& cour
     fmt::print("'{}' cannot be written.\n", file.string());
     return 1;
   }
-  fmt::print("Autopilot: {}\n", clockText(run->times.time));
+  fmt::print("Autopilot: {}\n", clockText(finish->times.time));
   return 0;
 }
 

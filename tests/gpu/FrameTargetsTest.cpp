@@ -32,12 +32,15 @@ protected:
   }
 
   // What the game's frame records: the main pass, the outline and, when
-  // reduced, the scale-up; then the hand-over to presentation.
+  // reduced, the scale-up; the window pass over the result (the clock's);
+  // then the hand-over to presentation.
   void recordFrame(rhi::Frame& frame, PassSize size = PassSize::Scene) {
     targets->beginMainPass(frame, kClear, size);
     targets->endMainPass(frame);
     if (size == PassSize::Scene) {
       targets->renderPostPass(frame, OutlineSettings{.threshold = 0.0001f, .nearPlane = 0.01f, .farPlane = 512.0f});
+      targets->beginWindowPass(frame);
+      targets->endWindowPass(frame);
     }
     rhi::recordBarrier(frame.commandBuffer,
                        context->getSwapchain()->transitionImage(frame.imageIndex, rhi::kPresentState));
