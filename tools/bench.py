@@ -101,33 +101,44 @@ def time_weighted(samples):
     return sum(span * value for span, value in spans) / total if total else float("nan")
 
 
+def cpu_seconds(pid):
+    """User and system CPU time of a process so far, all its threads."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def startup_figures(display, build_dir, rounds=STARTUP_ROUNDS):
-    """Medians over `rounds` of (first start, second start): seconds from
-    process start to the first frame seen in the window, the first in a fresh
-    working directory (no cache folder), the second in the same one."""
+    """Medians over `rounds` of the first and the second start: seconds from
+    process start to the first frame seen in the window, and the game's CPU
+    seconds by then (steadier on a shared machine). The first start is in a
+    fresh working directory (no cache folder), the second in the same one.
+    Returns ((first wall, first CPU), (second wall, second CPU))."""
     harness.use_build(build_dir)
-    first, second = [], []
+    starts = ([], [])
     for _ in range(rounds):
         assets = scratch_assets()
         try:
-            for figures in (first, second):
+            for figures in starts:
                 started = time.monotonic()
                 with Game(display, workdir=assets, validation=False) as game:
-                    figures.append(play.wait_for_first_frame(game, started))
+                    wall = play.wait_for_first_frame(game, started)
+                    figures.append((wall, cpu_seconds(game.process.pid)))
                     status = game.quit()
                 if status != 0:
                     raise RuntimeError(f"the game ended with status {status}:\n{game.output}")
         finally:
             remove_tree(assets)
-    return statistics.median(first), statistics.median(second)
+    return tuple((statistics.median(w for w, _ in figures), statistics.median(c for _, c in figures))
+                 for figures in starts)
 
 
 def print_startup(ours, before):
-    print(f"{'Start-up to first frame (median of ' + str(STARTUP_ROUNDS) + ')':<40}{'first start':>12}"
-          f"{'second start':>14}")
-    for name, (first, second) in (("this build", ours), ("before (second build)", before)):
-        if first is not None:
-            print(f"  {name:<38}{first:>10.2f} s{second:>12.2f} s")
+    print(f"{'Start-up to first frame (median of ' + str(STARTUP_ROUNDS) + ')':<40}{'first start':>18}"
+          f"{'second start':>20}")
+    for name, figures in (("this build", ours), ("before (second build)", before)):
+        if figures is not None:
+            (first, first_cpu), (second, second_cpu) = figures
+            print(f"  {name:<38}{first:>6.2f} s ({first_cpu:.2f} CPU){second:>8.2f} s ({second_cpu:.2f} CPU)")
     print()
 
 
@@ -176,7 +187,7 @@ def main():
     ratios = []
     with Display() as display:
         startup = startup_figures(display, build_dir)
-        base_startup = (None, None)
+        base_startup = None
         if base_dir is not None:
             base_startup = startup_figures(display, base_dir)
             harness.use_build(build_dir)
@@ -216,8 +227,9 @@ def main():
         ("Frame time, game / vkcube", f"{ratio(game):.1f} x", "<= 8 x", ratio(game) <= 8),
         ("Frame time, Fast / vkcube", f"{ratio(fast):.1f} x", "<= 15 x", ratio(fast) <= 15),
         ("Start-up to first frame", f"{game['startup']:.2f} s", "<= 2 s", game["startup"] <= 2),
-        ("Second start (cache warm)", f"{startup[1]:.2f} s", "<= 0.6 s", startup[1] <= 0.6),
-        ("Second start / first start", f"{startup[1] / startup[0]:.2f}", "<= 0.5", startup[1] <= 0.5 * startup[0]),
+        ("Second start (cache warm)", f"{startup[1][0]:.2f} s", "<= 0.6 s", startup[1][0] <= 0.6),
+        ("Second start / first start", f"{startup[1][0] / startup[0][0]:.2f}", "<= 0.5",
+         startup[1][0] <= 0.5 * startup[0][0]),
         ("Physics step, median", f"{physics:.3f} ms", "<= 0.25 ms", None if physics != physics else physics <= 0.25),
         ("Peak resident memory, drive", f"{game['peak']:.0f} MB", "<= 600 MB", game["peak"] <= 600),
     ]

@@ -1,5 +1,6 @@
 """Start-up of the game, process start to the first frame seen in its window,
-over a few runs (the figures tools/bench reports, without the rest). Each run
+over a few runs, with the game's CPU time by then (the figures tools/bench
+reports, without the rest). Each run
 starts the game twice in a fresh working directory: the first start finds no
 cache folder, the second the cache the first left. With a second build the
 two builds' runs alternate.
@@ -18,18 +19,21 @@ def main():
     build = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     base = sys.argv[3] if len(sys.argv) > 3 else None
-    figures = {build: ([], []), base: ([], [])}
+    builds = [build, base] if base else [build]
+    figures = {which: ([], []) for which in builds}
     with Display() as display:
         for _ in range(runs):
-            for which in ([build, base] if base else [build]):
-                first, second = bench.startup_figures(display, which, rounds=1)
-                figures[which][0].append(first)
-                figures[which][1].append(second)
-    for which in ([build, base] if base else [build]):
-        first, second = figures[which]
-        print(f"{which}: first start " + ", ".join(f"{f:.2f}" for f in first) +
-              f" s (median {statistics.median(first):.2f} s); second start " +
-              ", ".join(f"{f:.2f}" for f in second) + f" s (median {statistics.median(second):.2f} s)")
+            for which in builds:
+                for start, measured in zip(figures[which], bench.startup_figures(display, which, rounds=1)):
+                    start.append(measured)
+    for which in builds:
+        line = []
+        for name, start in zip(("first start", "second start"), figures[which]):
+            walls = [wall for wall, _ in start]
+            cpus = [cpu for _, cpu in start]
+            line.append(f"{name} " + ", ".join(f"{w:.2f}" for w in walls) +
+                        f" s (median {statistics.median(walls):.2f} s, CPU {statistics.median(cpus):.2f} s)")
+        print(f"{which}: " + "; ".join(line))
 
 
 if __name__ == "__main__":

@@ -92,6 +92,8 @@ std::string shaderCacheKey(const ShaderInfo& info, std::string_view source, cons
   feed(hash, "format", std::to_string(kShaderCacheFormat));
   feed(hash, "compiler", inputs.compiler);
   feed(hash, "options", inputs.options);
+  feed(hash, "stage", vk::to_string(info.stage));
+  feed(hash, "entry", info.entryPoint);
   feed(hash, "file", info.filePath);
   feed(hash, "source", source);
 

@@ -7,7 +7,9 @@
 // stage, the compile options with the world's constants, and the compiler's
 // identity (the shaderc library's file and its SPIR-V version). Change any of
 // them and the key changes, so a stale entry is never found; entries nobody
-// asks for any more are left alone (they are small).
+// asks for any more are left alone (they are small). The graphics driver is
+// not part of the key: SPIR-V does not depend on it (the pipeline cache's
+// header check covers the driver).
 //
 // An entry file: magic "TDSHADER", format version, the key, the payload's size,
 // the payload's SHA-256, then the SPIR-V words (all numbers little-endian). A

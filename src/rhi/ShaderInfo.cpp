@@ -212,6 +212,8 @@ std::expected<std::vector<uint32_t>, std::string> tryCompileToSpirv(const Shader
     return std::unexpected(fmt::format("Unknown shader kind for stage: {}", vk::to_string(info.stage)));
   }
   Compiler compiler(shaderc_compiler_initialize());
+  // Every option set here must also be in shaderCompileOptionsText: the
+  // shader cache keys compiles by it.
   Options options(shaderc_compile_options_initialize());
   shaderc_compile_options_set_source_language(options.get(), detectShaderLanguage(info.filePath, source));
   shaderc_compile_options_set_target_env(options.get(), shaderc_target_env_vulkan, kTargetVersion);

@@ -53,10 +53,10 @@ TEST(ShaderIncludeNames, EveryIncludeLineInOrder) {
                              "#if 0\n#include \"skipped.glsl\"\n#endif\n"
                              "#include missing-quotes.glsl\n"
                              "#include \"unterminated\n"
-                             "#included \"x\"\n"
+                             "#included \"x\"\n" // another directive
                              "#include \"last.glsl\""; // no newline at the end
   const std::vector<std::string> expected = {"include/camera.glsl", "include/lights.glsl", "a b.glsl",
-                                             "skipped.glsl", "x", "last.glsl"};
+                                             "skipped.glsl", "last.glsl"};
   EXPECT_EQ(shaderIncludeNames(source), expected);
 }
 
