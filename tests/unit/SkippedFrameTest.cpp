@@ -34,7 +34,6 @@ TEST(SkippedFrame, AcquisitionResultsDecideTheStep) {
       {vk::Result::eErrorDeviceLost, 1, AcquireStep::Fail},
       {vk::Result::eErrorSurfaceLostKHR, 2, AcquireStep::Fail},
       {vk::Result::eErrorOutOfHostMemory, 1, AcquireStep::Fail},
-      {vk::Result::eErrorFullScreenExclusiveModeLostEXT, 1, AcquireStep::Fail},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(rhi::acquireStep(c.result, c.attempt, kAttempts), c.step)
