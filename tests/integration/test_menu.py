@@ -2,14 +2,16 @@
 the car stop while it is open, even with a drive key held), its lines are
 chosen with the arrows and Return, a setting changed there is applied and
 kept, and Quit ends the game cleanly. The keys panel shows on the first run
-only, until the player drives."""
+only, until the player drives. The course list switches course in place, and
+the best run replays from the menu."""
 
 import re
+import subprocess
 import time
 import unittest
 
 from tarvik import images
-from tarvik.harness import DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.harness import BUILD_DIR, Display, DisplayTestCase, Game, remove_tree, scratch_assets
 
 PAUSED = re.compile(r"Menu opened; the race is paused at (\d\d:\d\d:\d\d)")
 GOES_ON = re.compile(r"Menu closed; the race goes on at (\d\d:\d\d:\d\d)")
@@ -75,6 +77,58 @@ class MenuTest(DisplayTestCase):
         self.assertNotEqual(first_run, second_run, "the keys panel shows on the first run only")
         self.assertEqual(game.validation_messages() + again.validation_messages(), [])
         self.assertNotIn("[error]", game.output + again.output)
+
+
+def one_checkpoint_props(x, z):
+    """A prop map whose only checkpoint stands at (x, z): a car that lands
+    there with its clock running finishes at once."""
+    column = round((x + 155) / 310 * 511)
+    row = round((z + 155) / 310 * 511)
+    return subprocess.run(["convert", "-size", "512x512", "xc:black", "-fill", "rgb(255,0,0)", "-draw",
+                           f"point {column},{row}", "-define", "png:color-type=2", "png:-"],
+                          check=True, capture_output=True, timeout=60).stdout
+
+
+class CourseSwitchTest(unittest.TestCase):
+    """The menu's course list builds the second course in place of the first;
+    a finish there is that course's record alone, with its medal, and the
+    menu replays it to the same time."""
+
+    def test_switching_course_records_the_finish_for_that_course_and_replays_it(self):
+        course = (BUILD_DIR / "assets" / "courses" / "meadow.course").read_text()
+        x, z, _heading = (float(v) for v in re.search(r"^Start=(.*)$", course, re.M).group(1).split())
+        workdir = scratch_assets(replace={"assets/courses/meadow/props.png": one_checkpoint_props(x, z)})
+        try:
+            with Display() as display, Game(display, workdir=workdir) as game:
+                game.wait_for_window()
+                self.assertTrue(game.wait_for_log("Course: valley", timeout=180), game.read_output())
+                game.wait_until_drawn()
+                # Course (fourth line), then the next course in the list.
+                game.key("p", "Down", "Down", "Down", "Return", "Down", "Return")
+                self.assertTrue(game.wait_for_log("Course: meadow (516 m, 1 checkpoints)", timeout=180),
+                                game.read_output())
+                game.key("Up")
+                self.assertTrue(game.wait_for_log("New best time: ", timeout=180), game.read_output())
+                # Watch best run: the third line.
+                game.key("p", "Down", "Down", "Return")
+                self.assertTrue(game.wait_for_log("Replay finished in ", timeout=180), game.read_output())
+                status = game.quit(timeout=180)
+            meadow = (workdir / "records-meadow.txt").read_text()
+            valley_written = (workdir / "records.txt").exists()
+            kept = (workdir / "imgui.ini").read_text()
+        finally:
+            remove_tree(workdir)
+        self.assertEqual(status, 0, game.output)
+        self.assertEqual(game.validation_messages(), [])
+        self.assertNotIn("[error]", game.output)
+        self.assertFalse(valley_written, "the valley's records are not touched by the meadow's finish")
+        self.assertTrue(meadow.startswith("TarvikDashRecords 2\n"), meadow[:200])
+        finished = re.search(r"Finished in (\d\d:\d\d:\d\d)", game.output).group(1)
+        self.assertIn("Medal: Gold", game.output)
+        self.assertIn("Medal Gold\n", meadow)
+        self.assertIn(f"Replay of the best run: {finished}", game.output)
+        self.assertIn(f"Replay finished in {finished}", game.output)
+        self.assertIn("Course=meadow", kept)
 
 
 if __name__ == "__main__":
