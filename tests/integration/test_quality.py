@@ -10,7 +10,7 @@ import time
 import unittest
 from datetime import datetime
 
-from tarvik.harness import BUILD_DIR, DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.harness import BUILD_DIR, DisplayTestCase, Game, full_quality_assets, remove_tree, scratch_assets
 from tarvik.hud import CLOCK_BOX
 from tarvik.images import box_colour, grey_pixels, rgb_pixels
 
@@ -19,9 +19,10 @@ SKY = (26, 38, 51)  # the clear colour (0.1, 0.15, 0.2) as 8-bit
 SETTINGS = "[TarvikDash][Settings]\nQuality={}\n"
 
 # The options window's Quality combo on first use (the scratch directory
-# starts without a saved layout) and the entries of its open list.
+# starts without a saved layout) and the entries of its open list, which opens
+# above the combo: below it the three entries would not fit in the window.
 QUALITY_COMBO = ("120", "647")
-QUALITY_ENTRIES = {"Full": ("60", "674"), "Fast": ("60", "694"), "Auto": ("60", "714")}
+QUALITY_ENTRIES = {"Full": ("60", "580"), "Fast": ("60", "600"), "Auto": ("60", "620")}
 # The orbit camera keeps the car in the middle of the picture.
 CAR_BOX = (555, 315, 170, 85)
 # The reduced target the 3D passes draw into at Fast's 0.45 of 1280 x 720.
@@ -159,13 +160,13 @@ class QualityTest(DisplayTestCase):
             game.wait_for_log("never printed", timeout=2)
 
     def test_switching_while_playing(self):
-        workdir = scratch_assets()
+        workdir = full_quality_assets()
         try:
             with Game(self.display, workdir=workdir) as game:
                 game.wait_for_window()
                 game.wait_until_drawn()
                 game.key("i", "o")
-                self.assertTrue(game.wait_for_log("Quality: Auto (scale 0.45)"), game.read_output())
+                self.assertTrue(game.wait_for_log("Quality: Full"), game.read_output())
                 self.choose(game, "Fast")
                 self.assertTrue(game.wait_for_log("Quality: Fast"), game.read_output())
                 fast = self.wait_for(game, "switched-fast.png", lambda path: share(path, CAR_BOX, paint) > 0.2)

@@ -172,9 +172,9 @@ class ResizeWithoutWindowManagerTest(DisplayTestCase):
 
     def test_a_window_dragged_to_new_sizes_keeps_the_game_running(self):
         # As a window edge dragged by hand: sizes one after the other, faster
-        # than the game draws, so the surface goes out of date again while
-        # the swapchain is rebuilt. The game skips frames until it settles,
-        # then draws at the last size.
+        # than the game draws, so the surface may go out of date again while
+        # the swapchain is rebuilt (the game then skips frames until it
+        # settles). It goes on and draws at the last size.
         sizes = [(640 + 16 * step, 360 + 9 * step) for step in range(40)]
         with Game(self.display) as game:
             game.wait_for_window()
