@@ -2,12 +2,12 @@
 press, and checkpoints, trees and the timer draw without validation messages."""
 
 import os
-import subprocess
 import time
 import unittest
 from pathlib import Path
 
-from tarvik.harness import BUILD_DIR, Display, DisplayTestCase, Game, full_quality_assets, remove_tree, scratch_assets
+from tarvik.harness import (BUILD_DIR, Display, DisplayTestCase, Game, full_quality_assets, one_checkpoint_props,
+                            remove_tree, scratch_assets)
 from tarvik.hud import changed_share, wait_for_clock
 
 SHOT_DIR = Path(os.environ.get("TARVIK_SHOT_DIR", BUILD_DIR / "test-screens"))
@@ -58,13 +58,7 @@ class OneCheckpointCourseTest(unittest.TestCase):
     collects it as soon as it lands, and the race is over."""
 
     def test_single_checkpoint_at_the_spawn_point_is_collected(self):
-        # Pixel of the spawn point (-7.5, -70) on the 512 x 512 map.
-        column = round((-7.5 + 155) / 310 * 511)
-        row = round((-70 + 155) / 310 * 511)
-        png = subprocess.run(["convert", "-size", "512x512", "xc:black", "-fill", "rgb(255,0,0)", "-draw",
-                              f"point {column},{row}", "-define", "png:color-type=2", "png:-"],
-                             check=True, capture_output=True, timeout=60).stdout
-        workdir = scratch_assets(replace={"assets/textures/props.png": png})
+        workdir = scratch_assets(replace={"assets/textures/props.png": one_checkpoint_props()})
         try:
             with Display() as display, Game(display, workdir=workdir) as game:
                 game.wait_for_window()

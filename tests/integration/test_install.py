@@ -17,7 +17,7 @@ import unittest
 from pathlib import Path
 
 from tarvik import images
-from tarvik.harness import BUILD_DIR, Display, Game, check_sanitizer_output
+from tarvik.harness import BUILD_DIR, Display, Game, check_sanitizer_output, one_checkpoint_props
 
 SHOT_DIR = Path(os.environ.get("TARVIK_SHOT_DIR", BUILD_DIR / "test-screens"))
 NAME = "tarvik-dash"
@@ -27,16 +27,6 @@ DESKTOP = f"share/applications/{NAME}.desktop"
 ICON = f"share/icons/hicolor/256x256/apps/{NAME}.png"
 # Sanitizer runtimes are linked into the sanitizer build only, never shipped.
 NOT_SHIPPED = re.compile(r"^(libasan|libubsan|liblsan|libtsan)")
-
-
-def one_checkpoint_course():
-    """A prop map with one checkpoint at the spawn point (see test_race): the
-    race is over as soon as the car lands with the clock running."""
-    column = round((-7.5 + 155) / 310 * 511)
-    row = round((-70 + 155) / 310 * 511)
-    return subprocess.run(["convert", "-size", "512x512", "xc:black", "-fill", "rgb(255,0,0)", "-draw",
-                           f"point {column},{row}", "-define", "png:color-type=2", "png:-"],
-                          check=True, capture_output=True, timeout=60).stdout
 
 
 def player_env(root):
@@ -106,7 +96,7 @@ class InstallTest(unittest.TestCase):
         self.assertRegex(entry, r"\nCategories=Game;")
 
     def test_started_elsewhere_it_plays_and_keeps_the_players_files_in_the_xdg_folders(self):
-        (self.prefix / f"share/{NAME}/assets/textures/props.png").write_bytes(one_checkpoint_course())
+        (self.prefix / f"share/{NAME}/assets/textures/props.png").write_bytes(one_checkpoint_props())
         player = self.root / "player"
         workdir = player / "elsewhere"
         workdir.mkdir(parents=True)

@@ -6,12 +6,11 @@ only, until the player drives. The course list switches course in place, and
 the best run replays from the menu."""
 
 import re
-import subprocess
 import time
 import unittest
 
 from tarvik import images
-from tarvik.harness import BUILD_DIR, Display, DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.harness import BUILD_DIR, Display, DisplayTestCase, Game, one_checkpoint_props, remove_tree, scratch_assets
 
 PAUSED = re.compile(r"Menu opened; the race is paused at (\d\d:\d\d:\d\d)")
 GOES_ON = re.compile(r"Menu closed; the race goes on at (\d\d:\d\d:\d\d)")
@@ -77,16 +76,6 @@ class MenuTest(DisplayTestCase):
         self.assertNotEqual(first_run, second_run, "the keys panel shows on the first run only")
         self.assertEqual(game.validation_messages() + again.validation_messages(), [])
         self.assertNotIn("[error]", game.output + again.output)
-
-
-def one_checkpoint_props(x, z):
-    """A prop map whose only checkpoint stands at (x, z): a car that lands
-    there with its clock running finishes at once."""
-    column = round((x + 155) / 310 * 511)
-    row = round((z + 155) / 310 * 511)
-    return subprocess.run(["convert", "-size", "512x512", "xc:black", "-fill", "rgb(255,0,0)", "-draw",
-                           f"point {column},{row}", "-define", "png:color-type=2", "png:-"],
-                          check=True, capture_output=True, timeout=60).stdout
 
 
 class CourseSwitchTest(unittest.TestCase):

@@ -4,13 +4,13 @@ a broken records file is set aside, and the next start reports the best time."""
 
 import math
 import os
-import subprocess
 import time
 import unittest
 from pathlib import Path
 
 from tarvik import harness, hud, images
-from tarvik.harness import BUILD_DIR, Display, DisplayTestCase, Game, full_quality_assets, remove_tree, scratch_assets
+from tarvik.harness import (BUILD_DIR, Display, DisplayTestCase, Game, full_quality_assets, one_checkpoint_props,
+                            remove_tree, scratch_assets)
 from tarvik.hud import changed_share, wait_for_clock
 
 SHOT_DIR = Path(os.environ.get("TARVIK_SHOT_DIR", BUILD_DIR / "test-screens"))
@@ -129,12 +129,8 @@ class RecordsTest(unittest.TestCase):
     by its replay before it is kept."""
 
     def test_a_finish_is_kept_and_reported_at_the_next_start(self):
-        column = round((-7.5 + 155) / 310 * 511)
-        row = round((-70 + 155) / 310 * 511)
-        png = subprocess.run(["convert", "-size", "512x512", "xc:black", "-fill", "rgb(255,0,0)", "-draw",
-                              f"point {column},{row}", "-define", "png:color-type=2", "png:-"],
-                             check=True, capture_output=True, timeout=60).stdout
-        workdir = scratch_assets(replace={"assets/textures/props.png": png, "records.txt": b"\x00garbage\n"})
+        workdir = scratch_assets(replace={"assets/textures/props.png": one_checkpoint_props(),
+                                          "records.txt": b"\x00garbage\n"})
         records = workdir / "records.txt"
         try:
             with Display() as display:

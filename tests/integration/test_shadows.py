@@ -3,13 +3,12 @@ standing between the car and the sun darkens the car's sunlit surfaces in
 the picture, compared with the same start without that tree."""
 
 import math
-import subprocess
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
-from tarvik.harness import DisplayTestCase, Game, full_quality_assets, remove_tree
+from tarvik.harness import CHECKPOINT, TREE, DisplayTestCase, Game, full_quality_assets, map_pixel, prop_map, remove_tree
 from tarvik.images import rgb_pixels
 
 ARTEFACTS = Path(tempfile.gettempdir()) / "tarvik-test-artefacts"
@@ -21,17 +20,9 @@ AZIMUTH = math.radians(56.0)
 TOWARDS_SUN = (-math.sin(AZIMUTH), -math.cos(AZIMUTH))
 
 
-def map_pixel(x, z):
-    return round((x + 155) / 310 * 511), round((z + 155) / 310 * 511)
-
-
 def props_with_tree(x, z):
     """A prop map with one tree at (x, z) and one checkpoint far away."""
-    column, row = map_pixel(x, z)
-    return subprocess.run(
-        ["convert", "-size", "512x512", "xc:black", "-fill", "rgb(0,255,0)", "-draw", f"point {column},{row}",
-         "-fill", "rgb(255,0,0)", "-draw", "point 256,460", "-define", "png:color-type=2", "png:-"],
-        check=True, capture_output=True, timeout=60).stdout
+    return prop_map((*map_pixel(x, z), TREE), (256, 460, CHECKPOINT))
 
 
 def car_brightness(path):

@@ -3,12 +3,11 @@ at rest, louder and higher while the car accelerates, a chime when a
 checkpoint is collected, silence once M mutes it, the mute kept in
 "imgui.ini" for the next run, and a silent game without an audio device."""
 
-import subprocess
 import time
 import unittest
 
 from tarvik import sound
-from tarvik.harness import Display, Game, remove_tree, scratch_assets
+from tarvik.harness import CHECKPOINT, SPAWN, Display, Game, map_pixel, prop_map, remove_tree, scratch_assets
 
 CHIME = 1318.51  # the chime's ringing second note, Hz; the engine has nothing up there
 
@@ -17,12 +16,7 @@ def two_checkpoint_props():
     """A prop map whose first checkpoint stands at the spawn point (the car
     collects it as it lands, once the clock runs) and whose second lies far
     away, so the race does not finish."""
-    column = round((-7.5 + 155) / 310 * 511)
-    row = round((-70 + 155) / 310 * 511)
-    return subprocess.run(
-        ["convert", "-size", "512x512", "xc:black", "-fill", "rgb(255,0,0)", "-draw", f"point {column},{row}",
-         "-fill", "rgb(255,0,1)", "-draw", "point 256,60", "-define", "png:color-type=2", "png:-"],
-        check=True, capture_output=True, timeout=60).stdout
+    return prop_map((*map_pixel(*SPAWN), CHECKPOINT), (256, 60, (255, 0, 1)))
 
 
 def crossing_frequency(samples):

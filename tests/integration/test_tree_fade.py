@@ -2,13 +2,12 @@
 through it, and shows as a thinned tree: the outline pass draws no black
 stipple over its dithered holes."""
 
-import subprocess
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
-from tarvik.harness import DisplayTestCase, Game, remove_tree, scratch_assets
+from tarvik.harness import CHECKPOINT, TREE, DisplayTestCase, Game, map_pixel, prop_map, remove_tree, scratch_assets
 from tarvik.images import rgb_pixels
 
 ARTEFACTS = Path(tempfile.gettempdir()) / "tarvik-test-artefacts"
@@ -22,17 +21,9 @@ FAR_AWAY = (SPAWN[0] + 100.0, SPAWN[1] + 100.0)
 MIDDLE = (340, 70, 600, 500)
 
 
-def map_pixel(x, z):
-    return round((x + 155) / 310 * 511), round((z + 155) / 310 * 511)
-
-
 def props_with_tree(x, z):
     """A prop map with one tree at (x, z) and one checkpoint far away."""
-    column, row = map_pixel(x, z)
-    return subprocess.run(
-        ["convert", "-size", "512x512", "xc:black", "-fill", "rgb(0,255,0)", "-draw", f"point {column},{row}",
-         "-fill", "rgb(255,0,0)", "-draw", "point 256,460", "-define", "png:color-type=2", "png:-"],
-        check=True, capture_output=True, timeout=60).stdout
+    return prop_map((*map_pixel(x, z), TREE), (256, 460, CHECKPOINT))
 
 
 def counts(path):

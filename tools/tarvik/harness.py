@@ -95,6 +95,32 @@ class DisplayTestCase(unittest.TestCase):
         cls.display.close()
 
 
+# Where the car starts on the valley loop, in world metres (x, z).
+SPAWN = (-7.5, -70.0)
+CHECKPOINT = (255, 0, 0)
+TREE = (0, 255, 0)
+
+
+def map_pixel(x, z):
+    """The pixel (column, row) of the 512 x 512 maps under world point (x, z)."""
+    return round((x + 155) / 310 * 511), round((z + 155) / 310 * 511)
+
+
+def prop_map(*points):
+    """A prop map PNG, black but for `points`: (column, row, (r, g, b)) each."""
+    draws = []
+    for column, row, colour in points:
+        draws += ["-fill", "rgb({},{},{})".format(*colour), "-draw", f"point {column},{row}"]
+    return subprocess.run(["convert", "-size", "512x512", "xc:black", *draws, "-define", "png:color-type=2", "png:-"],
+                          check=True, capture_output=True, timeout=60).stdout
+
+
+def one_checkpoint_props(x=SPAWN[0], z=SPAWN[1]):
+    """A prop map whose only checkpoint stands at (x, z), the valley's start
+    by default: a car that lands there with its clock running finishes at once."""
+    return prop_map((*map_pixel(x, z), CHECKPOINT))
+
+
 def scratch_assets(remove=(), replace=None):
     """A scratch working directory whose assets tree links to the build's,
     without the files in `remove` and with `replace` {path: bytes} written in."""
