@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/Log.hpp"
+#include "base/PlayerFolders.hpp"
 
 namespace ovra::rhi {
 
@@ -22,11 +23,10 @@ std::unordered_map<VkDevice, BuildCaches*>& registry() {
 
 std::unique_ptr<BuildCaches> BuildCaches::open(const std::shared_ptr<Device>& device,
                                                const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) {
+  // Private to the player, as the XDG rules ask of the folders they name.
+  if (const auto made = makePlayerFolder(folder); !made) {
     spdlog::warn("Cache folder '{}' cannot be made ({}): every shader is compiled at each start.", folder.string(),
-                 error.message());
+                 made.error());
     return nullptr;
   }
   std::unique_ptr<BuildCaches> caches(new BuildCaches());

@@ -109,12 +109,14 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(len(re.findall("Player files: ", game.output)), 1, game.output)
         self.assertIn("[TarvikDash][Settings]", (config / "imgui.ini").read_text())
         self.assertTrue((data / "records.txt").read_text().startswith("TarvikDashRecords 2\n"))
-        # Made private, as the XDG rules ask; nothing in the start folder, and
-        # no cache folder made before something needs it.
-        for folder in (config, data):
+        # Made private, as the XDG rules ask; nothing in the start folder; the
+        # compiled shaders and the pipeline cache in the cache folder.
+        cache = player / "cache" / NAME
+        for folder in (config, data, cache):
             self.assertEqual(stat.S_IMODE(folder.stat().st_mode), 0o700, folder)
         self.assertEqual(list(workdir.iterdir()), [])
-        self.assertFalse((player / "cache" / NAME).exists())
+        self.assertTrue((cache / "shaders").is_dir(), game.output)
+        self.assertTrue((cache / "pipelines.bin").is_file(), game.output)
         self.assertEqual(sorted(p.name for p in config.iterdir()), ["imgui.ini"])
         self.assertEqual(sorted(p.name for p in data.iterdir()), ["records.txt"])
 
