@@ -41,18 +41,17 @@ class MenuTest(DisplayTestCase):
                     self.assertTrue(game.wait_for_log("Menu closed", timeout=60), game.read_output())
                 finally:
                     game.key_up("Up")
-                # Settings (fifth line), Quality one step to the right, back.
+                # Settings (fifth line), Quality one step to the right: from Auto to Full.
                 game.key("p")
                 self.assertTrue(game.wait_for_log("Menu opened", timeout=60))
                 game.key("Down", "Down", "Down", "Down", "Return", "Right")
-                self.assertTrue(game.wait_for_log("Quality: Fast", timeout=60), game.read_output())
+                self.assertTrue(game.wait_for_log("Quality: Full", timeout=60), game.read_output())
                 game.key("BackSpace")  # recovering works with the menu open
                 self.assertTrue(game.wait_for_log("Car recovered.", timeout=60), game.read_output())
-                # Quit: the last line of the main page.
                 game.key("Right")  # on to Fast
                 self.assertTrue(game.wait_for_log("Quality: Fast", timeout=60), game.read_output())
                 game.key("Up", "Return")  # up past the top to Back: the main page, on Settings
-                game.key("Down", "Return")  # Quit
+                game.key("Down", "Return")  # Quit, the last line of the main page
                 status = game.finish(timeout=180)
             kept = (workdir / "imgui.ini").read_text()
             with Game(self.display, workdir=workdir) as again:
