@@ -52,8 +52,10 @@ RaceHudContent raceHudContent(const Race& race, int64_t now, bool newBest, std::
   }
   if (race.isFinished()) {
     content.finish = RaceHudContent::Finish{
-        "Finished in " + clockText(race.getElapsedSeconds()),
-        newBest || !race.getBest() ? std::string("New best time!") : "Best " + clockText(race.getBest()->time)};
+        .time = "Finished in " + clockText(race.getElapsedSeconds()),
+        .best = newBest || !race.getBest() ? std::string("New best time!") : "Best " + clockText(race.getBest()->time),
+        .medal = {},
+        .next = {}};
     if (author) {
       const Medal medal = medalFor(race.getElapsedSeconds(), *author);
       content.finish->medal = medal == Medal::None ? "No medal" : fmt::format("{} medal", medalName(medal));
