@@ -5,9 +5,10 @@ program: frames by Mesa's overlay layer, the first frame by watching the
 window, memory from /proc.
 
 Usage: bench.py [--pairs=N] BUILD_DIR [BASE_BUILD_DIR]. Start-up is timed
-twice in one working directory: the first start with an empty cache folder,
-the second with the cache the first left (both builds, side by side, when
-there are two). The drive runs at the Full, the Fast and the Auto quality (with
+as on a new machine (empty cache folder, empty driver shader cache) and twice
+in one working directory: the first start with an empty cache folder, the
+second with the cache the first left (both builds, side by side, when there
+are two). The drive runs at the Full, the Fast and the Auto quality (with
 the resolution scale Auto held, averaged over the drive's time from the scale
 the game logs); with a second build (another checkout's
 optimised build, the "before" side) the two builds' Full drives alternate in
@@ -107,38 +108,48 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+#: The starts each round of start_up figures makes, in order: a new machine
+#: (neither the game's cache folder nor the driver's shader cache holds
+#: anything yet), a first start (no cache folder; the driver's cache as this
+#: machine has it) and the second start in that same folder.
+STARTS = ("new machine", "first start", "second start")
+
+
 def startup_figures(display, build_dir, rounds=STARTUP_ROUNDS):
-    """Medians over `rounds` of the first and the second start: seconds from
-    process start to the first frame seen in the window, and the game's CPU
-    seconds by then (steadier on a shared machine). The first start is in a
-    fresh working directory (no cache folder), the second in the same one.
-    Returns ((first wall, first CPU), (second wall, second CPU))."""
+    """Medians over `rounds` of each of STARTS: seconds from process start to
+    the first frame seen in the window, and the game's CPU seconds by then
+    (steadier on a shared machine). The new machine's start gets an empty
+    Mesa shader cache of its own; the first start is in a fresh working
+    directory (no cache folder), the second in the same one.
+    Returns one (wall, CPU) pair per start, in the order of STARTS."""
     harness.use_build(build_dir)
-    starts = ([], [])
+    starts = tuple([] for _ in STARTS)
     for _ in range(rounds):
-        assets = scratch_assets()
+        fresh, assets = scratch_assets(), scratch_assets()
+        driver_cache = Path(tempfile.mkdtemp(prefix="tarvik-mesa-"))
         try:
-            for figures in starts:
+            runs = ((fresh, {"MESA_SHADER_CACHE_DIR": str(driver_cache)}), (assets, None), (assets, None))
+            for figures, (workdir, env) in zip(starts, runs):
                 started = time.monotonic()
-                with Game(display, workdir=assets, validation=False) as game:
+                with Game(display, workdir=workdir, validation=False, extra_env=env) as game:
                     wall = play.wait_for_first_frame(game, started)
                     figures.append((wall, cpu_seconds(game.process.pid)))
                     status = game.quit()
                 if status != 0:
                     raise RuntimeError(f"the game ended with status {status}:\n{game.output}")
         finally:
-            remove_tree(assets)
+            for folder in (fresh, assets, driver_cache):
+                remove_tree(folder)
     return tuple((statistics.median(w for w, _ in figures), statistics.median(c for _, c in figures))
                  for figures in starts)
 
 
 def print_startup(ours, before):
-    print(f"{'Start-up to first frame (median of ' + str(STARTUP_ROUNDS) + ')':<40}{'first start':>18}"
-          f"{'second start':>20}")
+    print(f"Start-up to first frame (median of {STARTUP_ROUNDS}), wall (CPU) seconds")
+    print(f"  {'':<30}" + "".join(f"{name:>18}" for name in STARTS))
     for name, figures in (("this build", ours), ("before (second build)", before)):
         if figures is not None:
-            (first, first_cpu), (second, second_cpu) = figures
-            print(f"  {name:<38}{first:>6.2f} s ({first_cpu:.2f} CPU){second:>8.2f} s ({second_cpu:.2f} CPU)")
+            print(f"  {name:<30}" + "".join(f"{f'{wall:.2f} ({cpu:.2f})':>18}" for wall, cpu in figures))
     print()
 
 
@@ -222,14 +233,15 @@ def main():
             ("Frame rate, before (second build)", f"{base_fps:.1f} fps", "", None),
             (f"Full against before, median of {len(ratios)}", f"{speedup:.2f} x", ">= 2 x", speedup >= 2),
         ]
+    new, first, second = startup
     rows += [
         ("vkcube frame rate, 1280x720", f"{cube:.0f} fps", "", None),
         ("Frame time, game / vkcube", f"{ratio(game):.1f} x", "<= 8 x", ratio(game) <= 8),
         ("Frame time, Fast / vkcube", f"{ratio(fast):.1f} x", "<= 15 x", ratio(fast) <= 15),
         ("Start-up to first frame", f"{game['startup']:.2f} s", "<= 2 s", game["startup"] <= 2),
-        ("Second start (cache warm)", f"{startup[1][0]:.2f} s", "<= 0.6 s", startup[1][0] <= 0.6),
-        ("Second start / first start", f"{startup[1][0] / startup[0][0]:.2f}", "<= 0.5",
-         startup[1][0] <= 0.5 * startup[0][0]),
+        ("Second start (cache warm)", f"{second[0]:.2f} s", "<= 0.6 s", second[0] <= 0.6),
+        ("Second start / first start", f"{second[0] / first[0]:.2f}", "<= 0.5", second[0] <= 0.5 * first[0]),
+        ("Second start / new machine's", f"{second[0] / new[0]:.2f}", "<= 0.5", second[0] <= 0.5 * new[0]),
         ("Physics step, median", f"{physics:.3f} ms", "<= 0.25 ms", None if physics != physics else physics <= 0.25),
         ("Peak resident memory, drive", f"{game['peak']:.0f} MB", "<= 600 MB", game["peak"] <= 600),
     ]

@@ -1,9 +1,9 @@
 """Start-up of the game, process start to the first frame seen in its window,
 over a few runs, with the game's CPU time by then (the figures tools/bench
-reports, without the rest). Each run
-starts the game twice in a fresh working directory: the first start finds no
-cache folder, the second the cache the first left. With a second build the
-two builds' runs alternate.
+reports, without the rest). Each run starts the game three times: as on a new
+machine (no cache folder, an empty driver shader cache), then twice in a fresh
+working directory: the first start finds no cache folder, the second the cache
+the first left. With a second build the two builds' runs alternate.
 
 Usage: startup.py BUILD_DIR [RUNS] [BASE_BUILD_DIR]"""
 
@@ -20,7 +20,7 @@ def main():
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     base = sys.argv[3] if len(sys.argv) > 3 else None
     builds = [build, base] if base else [build]
-    figures = {which: ([], []) for which in builds}
+    figures = {which: tuple([] for _ in bench.STARTS) for which in builds}
     with Display() as display:
         for _ in range(runs):
             for which in builds:
@@ -28,12 +28,12 @@ def main():
                     start.append(measured)
     for which in builds:
         line = []
-        for name, start in zip(("first start", "second start"), figures[which]):
+        for name, start in zip(bench.STARTS, figures[which]):
             walls = [wall for wall, _ in start]
             cpus = [cpu for _, cpu in start]
             line.append(f"{name} " + ", ".join(f"{w:.2f}" for w in walls) +
                         f" s (median {statistics.median(walls):.2f} s, CPU {statistics.median(cpus):.2f} s)")
-        print(f"{which}: " + "; ".join(line))
+        print(f"{which}:\n  " + "\n  ".join(line))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,12 +17,15 @@
 #include "app/Application.hpp"
 #include "base/Log.hpp"
 #include "base/PlayerFolders.hpp"
+#include "base/Settings.hpp"
+#include "base/WholeFile.hpp"
 #include "game/Commands.hpp"
 #include "game/GameLayer.hpp"
 #include "game/course/CourseCatalog.hpp"
 #include "rhi/Extensions.hpp"
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
+#include "ui/IniFile.hpp"
 
 namespace {
 /// The program's file name, and the name of its folders under share/ and the player's.
@@ -47,6 +51,30 @@ std::filesystem::path programFolder() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::path() : self.parent_path();
+}
+/// The course raced last as the settings file holds it, read ahead of the
+/// UI that owns the file (which says what is wrong with a file it cannot
+/// read); empty when there is none.
+std::string lastRacedCourse(const std::filesystem::path& settingsFolder) {
+  const ovra::FileContents file =
+      ovra::readWholeFile(settingsFolder / ovra::IniFile::kFileName, ovra::IniFile::kMaxBytes);
+  if (file.status != ovra::FileStatus::Ok || ovra::iniTextProblem(file.bytes)) {
+    return {};
+  }
+  return ovra::settingsInIniText(file.bytes).course;
+}
+
+/// The index in `choices` of `wanted`, else of `fallback`, else 0.
+std::size_t firstCourseIndex(const std::vector<tarvik::CourseInfo>& choices, std::string_view wanted,
+                             std::string_view fallback) {
+  for (const std::string_view name : {wanted, fallback}) {
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      if (!name.empty() && choices[i].name == name) {
+        return i;
+      }
+    }
+  }
+  return 0;
 }
 } // namespace
 
@@ -128,31 +156,30 @@ int main(int argc, char** argv) {
     return tarvik::writeAutopilotRun(commandFile, course.files);
   }
   try {
-    ovra::ApplicationDescription description{kWindowWidth, kWindowHeight, "Tarvik Dash", configureDeviceExtensions,
-                                             ovra::preparePlayerFolders(layout, kProgramName, startFolder)};
-    auto application = std::make_unique<ovra::Application>(description);
-    application->setScene(std::make_unique<ovra::Scene>(application->getVulkanContext()));
-    application->getScene()->setCamera(std::make_unique<ovra::OrbitCamera>(
-        kCameraAspect, kCameraFov, kCameraNear, kCameraFar, kCameraDistance, kCameraYaw, kCameraPitch));
+    ovra::PlayerFolders folders = ovra::preparePlayerFolders(layout, kProgramName, startFolder);
     // The menu offers every course; the game opens the one asked for, else
     // the one raced last, else the valley loop.
     std::vector<tarvik::CourseInfo> choices = courses;
     if (tarvik::findCourse(choices, course.name) == nullptr) {
       choices.insert(choices.begin(), course);
     }
-    std::string_view first = course.name;
-    const std::string& last = application->getSettings().get().course;
-    if (named == nullptr && tarvik::findCourse(choices, last) != nullptr) {
-      first = last;
-    }
-    std::size_t firstIndex = 0;
-    while (firstIndex + 1 < choices.size() && choices[firstIndex].name != first) {
-      ++firstIndex;
-    }
+    const std::size_t firstIndex =
+        firstCourseIndex(choices, named != nullptr ? named->name : lastRacedCourse(folders.config), course.name);
+    // The first course is read and laid out on a worker thread while the
+    // window and the device come up.
+    auto firstMaking = std::async(std::launch::async, [files = choices[firstIndex].files] {
+      return tarvik::makeCourse(files);
+    });
+    ovra::ApplicationDescription description{kWindowWidth, kWindowHeight, "Tarvik Dash", configureDeviceExtensions,
+                                             std::move(folders)};
+    auto application = std::make_unique<ovra::Application>(description);
+    application->setScene(std::make_unique<ovra::Scene>(application->getVulkanContext()));
+    application->getScene()->setCamera(std::make_unique<ovra::OrbitCamera>(
+        kCameraAspect, kCameraFov, kCameraNear, kCameraFar, kCameraDistance, kCameraYaw, kCameraPitch));
     application->registerLayer<tarvik::GameLayer>(application->getVulkanContext(), *application->getScene(),
                                                   application->getSettings(), application->getFrameTargets(),
                                                   application->getPlayerFolders().data, std::move(choices),
-                                                  firstIndex);
+                                                  firstIndex, std::move(firstMaking));
     application->run();
     application.reset();
   } catch (const std::exception& error) {

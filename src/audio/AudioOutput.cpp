@@ -10,19 +10,35 @@
 namespace ovra::audio {
 
 std::unique_ptr<AudioOutput> AudioOutput::open() {
+  if (!startSubsystem()) {
+    return nullptr;
+  }
+  auto output = openDevice();
+  if (!output) {
+    stopSubsystem();
+  }
+  return output;
+}
+
+bool AudioOutput::startSubsystem() {
   // Counted by SDL: the window may have started the subsystem already, and a
   // test may run without a window.
   if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
     spdlog::warn("No audio device ({}); playing without sound.", SDL_GetError());
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+void AudioOutput::stopSubsystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+std::unique_ptr<AudioOutput> AudioOutput::openDevice() {
   std::unique_ptr<AudioOutput> output(new AudioOutput());
   const SDL_AudioSpec spec{.format = SDL_AUDIO_F32, .channels = 1, .freq = kSampleRate};
   output->mStream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, &AudioOutput::feed,
                                               output.get());
   if (output->mStream == nullptr) {
     spdlog::warn("No audio device ({}); playing without sound.", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   output->mDevice = SDL_GetAudioStreamDevice(output->mStream);

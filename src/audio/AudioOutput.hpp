@@ -24,6 +24,19 @@ public:
   /// subsystem, no device, or it refuses the stream) it logs a warning and
   /// returns null: the game then plays on silently.
   static std::unique_ptr<AudioOutput> open();
+
+  // open() in parts, so that the device can be opened on another thread
+  // (finding a sound server or reading ALSA's configuration takes a while):
+  // SDL's audio subsystem is started and stopped on the main thread, as SDL
+  // asks, and only the device is opened elsewhere.
+  /// Starts the audio subsystem (counted by SDL); false, with the warning,
+  /// when it cannot.
+  static bool startSubsystem();
+  /// Opens the device on a started subsystem, on any thread. Null, with the
+  /// warning, when there is none; the subsystem must then be stopped.
+  static std::unique_ptr<AudioOutput> openDevice();
+  /// Stops what startSubsystem started, when openDevice gave nothing.
+  static void stopSubsystem();
   ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;

@@ -2,6 +2,7 @@
 // Logging helpers shared by the whole program: the fatal-error convention and
 // the colours the log lines use for error texts, device names and yes/no.
 
+#include <cstdio>
 #include <cstdlib>
 #include <expected>
 #include <string>
@@ -20,12 +21,16 @@ inline constexpr auto kYesColour = fmt::rgb(0x7CFC00);    // lawn green
 /// An error text as it appears inside a log line.
 template <typename T> auto errorText(const T& text) { return fmt::styled(text, fmt::fg(kErrorColour)); }
 
-/// Logs one critical line and ends the process with status 1.
+/// Logs one critical line and ends the process with status 1. The process
+/// ends without tearing down its static objects (std::_Exit, not std::exit):
+/// a thread that is still at work, such as the one reading the first course
+/// ahead, must not find them destroyed under it.
 template <typename... Args>
 [[noreturn]] void fatal(spdlog::format_string_t<Args...> format, Args&&... args) {
   spdlog::critical(format, std::forward<Args>(args)...);
   spdlog::default_logger()->flush();
-  std::exit(1);
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 /// The value of a fallible set-up step, or the fatal line with its error.

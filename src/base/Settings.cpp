@@ -70,6 +70,24 @@ std::optional<Quality> parseQuality(std::string_view text) {
   return std::nullopt;
 }
 
+Settings settingsInIniText(std::string_view text) {
+  const std::string header = std::string("[") + kSettingsSectionType + "][" + kSettingsSectionName + "]";
+  Settings settings;
+  bool inSection = false;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.starts_with('[')) {
+      // As Dear ImGui reads it: a section runs to the next header.
+      inSection = line == header;
+    } else if (inSection) {
+      applySettingLine(settings, line);
+    }
+  }
+  return settings;
+}
+
 bool applySettingLine(Settings& settings, std::string_view line) {
   const auto equals = line.find('=');
   if (equals == std::string_view::npos) {

@@ -99,6 +99,11 @@ inline constexpr const char* kSettingsSectionName = "Settings";
 /// line is not a known `Name=value` with a readable value.
 bool applySettingLine(Settings& settings, std::string_view line);
 
+/// The settings the section holds in the text of a whole "imgui.ini", read
+/// the way the UI reads them (the defaults where a line is missing or cannot
+/// be read). For what must be known before the UI has read the file.
+Settings settingsInIniText(std::string_view text);
+
 /// The kept settings as the section's lines, each ending in a newline.
 std::string settingLines(const Settings& settings);
 

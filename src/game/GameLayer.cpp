@@ -69,7 +69,7 @@ std::optional<MenuMove> keyMenuMove(SDL_Keycode key) {
 
 GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, SettingsStore& settings,
                      std::shared_ptr<FrameTargets> targets, std::filesystem::path recordsFolder,
-                     std::vector<CourseInfo> courses, std::size_t first)
+                     std::vector<CourseInfo> courses, std::size_t first, CourseMaking firstMaking)
     : mContext(std::move(context)), mScene(&scene), mSettings(settings), mRecordsFolder(std::move(recordsFolder)),
       mTargets(std::move(targets)), mCourses(std::move(courses)) {
   if (mCourses.empty()) {
@@ -82,7 +82,11 @@ GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, 
   mGamepads = std::make_unique<GamepadDrive>();
   mSound = std::make_unique<GameSound>(settings);
 
-  loadCourse(std::min(first, mCourses.size() - 1));
+  if (first < mCourses.size()) {
+    loadCourse(first, std::move(firstMaking));
+  } else {
+    loadCourse(mCourses.size() - 1);
+  }
 
   // What the settings say now, then whatever they are changed to.
   applySettings(settings.get());
@@ -106,7 +110,7 @@ GameLayer::~GameLayer() {
   mContext.reset();
 }
 
-void GameLayer::loadCourse(std::size_t index) {
+void GameLayer::loadCourse(std::size_t index, CourseMaking making) {
   if (mAuthorRunning.valid()) {
     mAuthorRunning.wait();
     mAuthorRunning = {};
@@ -119,7 +123,15 @@ void GameLayer::loadCourse(std::size_t index) {
   }
   mCourse = index;
   const CourseInfo& course = mCourses[mCourse];
-  mWorld = std::make_unique<CourseWorld>(course.files, mContext, *mScene);
+  if (making.valid()) {
+    auto made = making.get();
+    if (!made) {
+      fatal("{}", made.error());
+    }
+    mWorld = std::make_unique<CourseWorld>(std::move(*made), mContext, *mScene);
+  } else {
+    mWorld = std::make_unique<CourseWorld>(course.files, mContext, *mScene);
+  }
   {
     const CourseLayout& layout = mWorld->getSim().getCourse();
     spdlog::info("Course: {} ({} m, {} checkpoints)", course.name,
@@ -141,10 +153,13 @@ void GameLayer::loadCourse(std::size_t index) {
     mWorld->getSim().getRace().setBest(best->times);
   }
   // The author's run gives the medals' times and, with no best run of the
-  // player's, the ghost. It is driven beside the game: the race can start
-  // before it is done.
+  // player's, the ghost. It is driven beside the game, from a few frames on
+  // (the first frames' drawing is not kept waiting for a core): the race can
+  // start before it is done.
+  mAuthorRunDue.reset();
   if (!course.authorTime || !mRecords->getBest()) {
-    mAuthorRunning = std::async(std::launch::async, [layout] { return autopilotRun(layout); });
+    mAuthorRunDue = std::make_unique<CourseLayout>(layout);
+    mUpdatesSinceLoad = 0;
   }
   mKeys.release();
   mFreshKeyOnly = false;
@@ -157,6 +172,11 @@ void GameLayer::loadCourse(std::size_t index) {
 }
 
 void GameLayer::collectAuthorRun() {
+  if (mAuthorRunDue && ++mUpdatesSinceLoad >= kUpdatesBeforeAuthorRun) {
+    mAuthorRunning =
+        std::async(std::launch::async, [layout = std::move(mAuthorRunDue)] { return autopilotRun(*layout); });
+    mAuthorRunDue.reset();
+  }
   if (!mAuthorRunning.valid() || mAuthorRunning.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     return;
   }
@@ -300,7 +320,7 @@ void GameLayer::refreshMenuCourses() {
   mMenuState.courses.clear();
   for (std::size_t i = 0; i < mCourses.size(); ++i) {
     const CourseInfo& course = mCourses[i];
-    MenuCourse entry{.name = course.name, .title = course.title};
+    MenuCourse entry{.name = course.name, .title = course.title, .best = std::nullopt};
     // Another course's best as its file says; it is proven when raced.
     if (const auto summary =
             readRecordSummary(ovra::PlayerFolders::file(mRecordsFolder, courseRecordsFileName(course.name)))) {

@@ -5,6 +5,7 @@
 // recoveries, follows the settings it is told of, and records the main pass
 // into the frame's targets.
 
+#include <expected>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -45,12 +46,17 @@ public:
   /// Toggles the chase camera (kept in the settings).
   static constexpr SDL_Scancode kChaseCameraKey = SDL_SCANCODE_C;
 
+  /// What `makeCourse` makes, on whichever thread it runs.
+  using CourseMaking = std::future<std::expected<CourseMakings, std::string>>;
+
   /// Builds the world of `courses[first]` into `scene`, to be drawn into
   /// `targets`; the records are kept in `recordsFolder`. The scene and the
-  /// settings must outlive the layer.
+  /// settings must outlive the layer. `firstMaking`, when valid, is the
+  /// making of that first course, begun ahead of the layer.
   GameLayer(std::shared_ptr<ovra::rhi::VulkanContext> context, ovra::Scene& scene, ovra::SettingsStore& settings,
             std::shared_ptr<ovra::FrameTargets> targets, std::filesystem::path recordsFolder = ".",
-            std::vector<CourseInfo> courses = {defaultCourse()}, std::size_t first = 0);
+            std::vector<CourseInfo> courses = {defaultCourse()}, std::size_t first = 0,
+            CourseMaking firstMaking = {});
   ~GameLayer() override;
 
   void onEvent(const SDL_Event& event) override;
@@ -78,8 +84,9 @@ public:
   /// clock runs on.
   void recoverCar();
   /// Replaces the course's world with the one of `courses[index]`, with the
-  /// queue idle; the race starts over on it.
-  void loadCourse(std::size_t index);
+  /// queue idle; the race starts over on it. `making`, when valid, is that
+  /// course's making begun earlier.
+  void loadCourse(std::size_t index, CourseMaking making = {});
   /// Opens the menu (pausing the race) or closes it (going on).
   void toggleMenu();
   /// Plays the best run of the course from its tape, with the chase camera.
@@ -139,6 +146,10 @@ private:
   std::size_t mCourse = 0;              ///< the index of the course raced
   /// The author's run, driven by the autopilot beside the game when its
   /// time or its ghost is needed.
+  /// Frames drawn on a new course before the author's run starts beside them.
+  static constexpr unsigned kUpdatesBeforeAuthorRun = 3;
+  std::unique_ptr<CourseLayout> mAuthorRunDue; ///< the course of a run not started yet
+  unsigned mUpdatesSinceLoad = 0;
   std::future<AutopilotRun> mAuthorRunning;
   std::optional<AutopilotRun> mAuthorRun; ///< only a run that finished
   PlayerMenu mMenu;

@@ -199,14 +199,21 @@ ShadowCasterMask findShadowCasterPatches(const uint16_t* pixels, int width, int 
 }
 
 Terrain::Terrain(std::shared_ptr<rhi::VulkanContext> context, std::shared_ptr<rhi::Descriptor> scene,
-                 std::shared_ptr<TerrainPhysics> physics, rhi::TextureFile heightmapFile)
+                 std::shared_ptr<TerrainPhysics> physics, rhi::TextureFile heightmapFile,
+                 std::optional<SurfaceFiles> surfaces)
     : mVulkanContext(std::move(context)), mSceneDescriptor(std::move(scene)), mTerrainPhysics(std::move(physics)) {
   generateBaseMesh();
   loadHeightmap(std::move(heightmapFile));
-  loadTerrainTextures();
+  if (!surfaces) {
+    auto read = readSurfaceFiles();
+    if (!read) {
+      fatal("{}", read.error());
+    }
+    surfaces = std::move(*read);
+  }
+  loadTerrainTextures(std::move(*surfaces));
   createDescriptor();
   createPipeline();
-  createWireframePipeline();
 }
 
 Terrain::~Terrain() {
@@ -260,14 +267,22 @@ void Terrain::loadHeightmap(rhi::TextureFile file) {
                                                    .device = mVulkanContext->getDevice()}));
 }
 
-void Terrain::loadTerrainTextures() {
-  std::shared_ptr<rhi::Image>* targets[3] = {&mFrontTexture, &mSideTexture, &mUpTexture};
-  for (int i = 0; i < 3; ++i) {
+std::expected<Terrain::SurfaceFiles, std::string> Terrain::readSurfaceFiles() {
+  SurfaceFiles files;
+  for (size_t i = 0; i < files.size(); ++i) {
     auto file = rhi::TextureFile::read(kTexturePaths[i], 4, 8);
     if (!file) {
-      fatal("Failed to load terrain texture: {}", errorText(kTexturePaths[i]));
+      return std::unexpected(fmt::format("Failed to load terrain texture: {}", errorText(kTexturePaths[i])));
     }
-    *targets[i] = rhi::uploadTexture(*mVulkanContext, std::move(*file),
+    files[i] = std::move(*file);
+  }
+  return files;
+}
+
+void Terrain::loadTerrainTextures(SurfaceFiles files) {
+  std::shared_ptr<rhi::Image>* targets[3] = {&mFrontTexture, &mSideTexture, &mUpTexture};
+  for (size_t i = 0; i < files.size(); ++i) {
+    *targets[i] = rhi::uploadTexture(*mVulkanContext, std::move(files[i]),
                                      {.format = vk::Format::eR8G8B8A8Srgb, .mipmaps = true, .name = kTexturePaths[i]});
   }
   mTextureSampler = orFatal(rhi::Sampler::create({.filter = vk::Filter::eLinear,
@@ -373,7 +388,6 @@ std::shared_ptr<rhi::Pipeline> Terrain::buildPipeline(const char* name, bool wir
 }
 
 void Terrain::createPipeline() { mPipeline = buildPipeline("TerrainPipeline", false); }
-void Terrain::createWireframePipeline() { mWireframePipeline = buildPipeline("TerrainWireframePipeline", true); }
 
 void Terrain::setTessellationFactor(float factor) {
   mTessellationFactor = factor;
@@ -384,9 +398,12 @@ void Terrain::updateShadowCasters(const glm::vec3& lightDirection) {
   if (lightDirection == mShadowCasterDirection || mHeights.empty()) {
     return;
   }
+  setShadowCasters(lightDirection,
+                   findShadowCasterPatches(mHeights.data(), mHeightsWidth, mHeightsHeight, kPatches, lightDirection));
+}
+
+void Terrain::setShadowCasters(const glm::vec3& lightDirection, const ShadowCasterMask& mask) {
   mShadowCasterDirection = lightDirection;
-  const ShadowCasterMask mask =
-      findShadowCasterPatches(mHeights.data(), mHeightsWidth, mHeightsHeight, kPatches, lightDirection);
   mTessellationBuffer->setData(&mask, sizeof(mask), kShadowCastersOffset);
 }
 
@@ -395,6 +412,9 @@ void Terrain::setShadowFootprints(const std::array<ShadowFootprint, kShadowCasca
 }
 
 void Terrain::draw(const rhi::Frame& frame, DebugMode mode) const {
+  if (mode == DebugMode::Wireframe && !mWireframePipeline) {
+    mWireframePipeline = buildPipeline("TerrainWireframePipeline", true);
+  }
   const rhi::Pipeline& chosen = mode == DebugMode::Wireframe ? *mWireframePipeline : *mPipeline;
   const auto viewMode = static_cast<int32_t>(mode);
   const vk::CommandBuffer cmd = frame.commandBuffer;

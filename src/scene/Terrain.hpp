@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <vector>
 
@@ -16,6 +19,7 @@
 
 #include "base/World.hpp"
 #include "rhi/Frame.hpp"
+#include "rhi/TextureFile.hpp"
 #include "scene/DebugMode.hpp"
 #include "scene/ShadowMap.hpp"
 #include "scene/Vertex.hpp"
@@ -29,7 +33,6 @@ class Descriptor;
 class Image;
 class Pipeline;
 class Sampler;
-struct TextureFile;
 class VulkanContext;
 } // namespace rhi
 
@@ -39,10 +42,18 @@ public:
   static constexpr uint32_t kPatches = kGridVertices - 1;
   static constexpr float kCellSize = kWorldExtent / kPatches;
 
+  /// The three surface textures, front (facing +Z or -Z), side and up.
+  using SurfaceFiles = std::array<rhi::TextureFile, 3>;
+  /// Decodes the surface textures, which may be done on any thread ahead of
+  /// the terrain; the error is the whole message of the fatal error.
+  static std::expected<SurfaceFiles, std::string> readSurfaceFiles();
+
   /// `heightmap` holds one 16-bit channel; it also builds the body of
-  /// `terrainPhysics`, when there is one.
+  /// `terrainPhysics`, when there is one. Without `surfaces` the terrain
+  /// reads them itself (a file that cannot be read is fatal).
   Terrain(std::shared_ptr<rhi::VulkanContext> vulkanContext, std::shared_ptr<rhi::Descriptor> sceneDescriptor,
-          std::shared_ptr<TerrainPhysics> terrainPhysics, rhi::TextureFile heightmap);
+          std::shared_ptr<TerrainPhysics> terrainPhysics, rhi::TextureFile heightmap,
+          std::optional<SurfaceFiles> surfaces = std::nullopt);
   ~Terrain();
   Terrain(const Terrain&) = delete;
   Terrain& operator=(const Terrain&) = delete;
@@ -56,6 +67,9 @@ public:
   // shining along `lightDirection` (see findShadowCasterPatches); recomputed
   // only when the direction changes. Until the first call every patch is drawn.
   void updateShadowCasters(const glm::vec3& lightDirection);
+  /// Takes a search for `lightDirection` done elsewhere (on the thread that
+  /// read the course), so that the first frame need not do it.
+  void setShadowCasters(const glm::vec3& lightDirection, const std::array<uint32_t, 32>& mask);
   // Tells the shadow pass where on each cascade's tile the shadow map is read
   // (see shadowFootprints): patches wholly outside are not drawn there. Lines
   // left all zero take in everything.
@@ -72,10 +86,9 @@ public:
 private:
   void generateBaseMesh();
   void loadHeightmap(rhi::TextureFile file);
-  void loadTerrainTextures();
+  void loadTerrainTextures(SurfaceFiles files);
   void createDescriptor();
   void createPipeline();
-  void createWireframePipeline();
   std::shared_ptr<rhi::Pipeline> buildPipeline(const char* name, bool wireframe) const;
 
   std::shared_ptr<rhi::VulkanContext> mVulkanContext;
@@ -98,7 +111,9 @@ private:
   std::shared_ptr<rhi::Buffer> mTessellationBuffer;
   std::shared_ptr<rhi::Descriptor> mDescriptor;
   std::shared_ptr<rhi::Pipeline> mPipeline;
-  std::shared_ptr<rhi::Pipeline> mWireframePipeline;
+  /// Made the first time the wireframe view is drawn: a debug view need not
+  /// cost every start its pipeline.
+  mutable std::shared_ptr<rhi::Pipeline> mWireframePipeline;
   std::shared_ptr<TerrainPhysics> mTerrainPhysics;
 };
 

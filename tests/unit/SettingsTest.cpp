@@ -97,6 +97,31 @@ TEST(SettingLine, VolumeAndCourseTakeOnlyWhatTheyCanHold) {
   }
 }
 
+// The course to start on is read from the file before the UI reads it; both
+// must come to the same settings.
+TEST(SettingsInIniText, ReadsOnlyTheGamesSection) {
+  struct Case {
+    const char* text;
+    const char* course;
+    ovra::Quality quality;
+  };
+  const Case cases[] = {
+      {"[Window][Debug##Default]\nPos=60,60\n\n[TarvikDash][Settings]\nQuality=Fast\nCourse=ridge\n\n"
+       "[Window][Options]\nCourse=meadow\n",
+       "ridge", Quality::Fast},
+      {"[TarvikDash][Settings]\r\nCourse=canyon\r\nQuality=Full\r\n", "canyon", Quality::Full},
+      {"[Window][Other]\nCourse=meadow\nQuality=Fast\n", "", Quality::Auto},
+      {"[TarvikDash][Settings]\nCourse=../etc\nQuality=Fast", "", Quality::Fast},
+      {"Course=meadow\n", "", Quality::Auto},
+      {"", "", Quality::Auto},
+  };
+  for (const Case& c : cases) {
+    const Settings settings = ovra::settingsInIniText(c.text);
+    EXPECT_EQ(settings.course, c.course) << c.text;
+    EXPECT_EQ(settings.quality, c.quality) << c.text;
+  }
+}
+
 TEST(SettingsStore, AChangeReachesEachListenerOnceAndOnlyWhileSubscribed) {
   ovra::SettingsStore store;
   struct Heard {

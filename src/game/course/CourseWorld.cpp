@@ -25,14 +25,54 @@ GameObjectInfo objectInfo(const char* name) {
 
 } // namespace
 
+std::expected<CourseMakings, std::string> makeCourse(const CourseFiles& files) {
+  auto maps = loadWorldMaps(files.heightmap, files.propMap);
+  if (!maps) {
+    return std::unexpected(std::move(maps.error()));
+  }
+  CourseLayout layout = layoutCourse(*maps, files.start);
+  auto sim = std::make_unique<RaceSim>(layout);
+  // Last, as the terrain reads them after the simulation is built.
+  auto surfaces = Terrain::readSurfaceFiles();
+  if (!surfaces) {
+    return std::unexpected(std::move(surfaces.error()));
+  }
+  const glm::vec3 sun = sunDirection(Scene::kDefaultSunAzimuth, Scene::kDefaultSunElevation);
+  const auto* heights = static_cast<const uint16_t*>(maps->heightmap.pixels.get());
+  const ShadowCasterMask casters =
+      findShadowCasterPatches(heights, maps->heightmap.width, maps->heightmap.height, Terrain::kPatches, sun);
+  return CourseMakings{.maps = std::move(*maps),
+                       .layout = std::move(layout),
+                       .sim = std::move(sim),
+                       .surfaces = std::move(*surfaces),
+                       .sunDirection = sun,
+                       .sunCasters = casters};
+}
+
+namespace {
+CourseMakings makeCourseOrFatal(const CourseFiles& files) {
+  auto makings = makeCourse(files);
+  if (!makings) {
+    fatal("{}", makings.error());
+  }
+  return std::move(*makings);
+}
+} // namespace
+
 CourseWorld::CourseWorld(const CourseFiles& files, std::shared_ptr<rhi::VulkanContext> context, Scene& scene)
-    : mScene(scene) {
-  WorldMaps maps = loadWorldMaps(files.heightmap, files.propMap);
-  CourseLayout layout = layoutCourse(maps, files.start);
-  mSim = std::make_unique<RaceSim>(layout);
+    : CourseWorld(makeCourseOrFatal(files), std::move(context), scene) {}
+
+CourseWorld::CourseWorld(CourseMakings makings, std::shared_ptr<rhi::VulkanContext> context, Scene& scene)
+    : mScene(scene), mSim(std::move(makings.sim)) {
+  WorldMaps& maps = makings.maps;
+  CourseLayout& layout = makings.layout;
 
   // The ground's body is the simulation's; the drawn terrain only draws.
-  mTerrain = std::make_unique<Terrain>(context, scene.getDescriptor(), nullptr, std::move(maps.heightmap));
+  mTerrain = std::make_unique<Terrain>(context, scene.getDescriptor(), nullptr, std::move(maps.heightmap),
+                                       std::move(makings.surfaces));
+  if (makings.sunDirection == glm::vec3(sunDirection(scene.getSunAzimuth(), scene.getSunElevation()))) {
+    mTerrain->setShadowCasters(makings.sunDirection, makings.sunCasters);
+  }
   scene.setTerrain(mTerrain.get());
   if (ShadowMap* shadowMap = scene.getShadowMap()) {
     shadowMap->createTerrainShadowPipeline(mTerrain->getDescriptor());

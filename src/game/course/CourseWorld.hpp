@@ -6,14 +6,18 @@
 // that out of the scene again, so another course can be built in its place
 // without restarting the program.
 
+#include <expected>
 #include <filesystem>
 #include <memory>
+#include <string>
 
+#include "game/course/CourseLayout.hpp"
 #include "game/course/WorldMaps.hpp"
+#include "game/race/RaceSim.hpp"
+#include "scene/Terrain.hpp"
 
 namespace ovra {
 class Scene;
-class Terrain;
 namespace rhi {
 class VulkanContext;
 }
@@ -24,16 +28,34 @@ namespace tarvik {
 class Checkpoints;
 class Exhaust;
 class GhostCar;
-class RaceSim;
 class Timer;
 class Trees;
 class Vehicle;
+
+/// What a course's world is made from that needs no GPU and no window: its
+/// maps and the terrain's surface textures decoded, the layout, and the race
+/// simulation. Made on any thread, so the first course can be read while the
+/// window and the device come up.
+struct CourseMakings {
+  WorldMaps maps;
+  CourseLayout layout;
+  std::unique_ptr<RaceSim> sim;
+  ovra::Terrain::SurfaceFiles surfaces;
+  glm::vec3 sunDirection{0.0f};      ///< the scene's sun as it starts
+  ovra::ShadowCasterMask sunCasters; ///< the terrain's shadow casters under it
+};
+
+/// Reads and lays out the course; the error is the whole message of the
+/// fatal error that a file which cannot be read gives.
+std::expected<CourseMakings, std::string> makeCourse(const CourseFiles& files);
 
 class CourseWorld {
 public:
   /// Reads the course's maps (a map that cannot be read is fatal) and builds
   /// its world into `scene`, which must outlive it.
   CourseWorld(const CourseFiles& files, std::shared_ptr<ovra::rhi::VulkanContext> context, ovra::Scene& scene);
+  /// Builds the world from what `makeCourse` made.
+  CourseWorld(CourseMakings makings, std::shared_ptr<ovra::rhi::VulkanContext> context, ovra::Scene& scene);
   /// Takes the course's objects and terrain out of the scene. The GPU must
   /// be done with them (the queue idle).
   ~CourseWorld();

@@ -4,19 +4,20 @@
 
 namespace tarvik {
 
-WorldMaps loadWorldMaps(const std::filesystem::path& heightmapPath, const std::filesystem::path& propMapPath) {
+std::expected<WorldMaps, std::string> loadWorldMaps(const std::filesystem::path& heightmapPath,
+                                                    const std::filesystem::path& propMapPath) {
   auto heightmap = ovra::rhi::TextureFile::read(heightmapPath, 1, 16);
   if (!heightmap) {
-    ovra::fatal("Failed to load heightmap: {}", ovra::errorText(heightmapPath.string()));
+    return std::unexpected(fmt::format("Failed to load heightmap: {}", ovra::errorText(heightmapPath.string())));
   }
   spdlog::info("Heightmap loaded from disk: {}x{} ({} channels)", heightmap->width, heightmap->height,
                heightmap->channels);
   auto propMap = ovra::rhi::TextureFile::read(propMapPath, 3, 8);
   if (!propMap) {
-    ovra::fatal("Failed to load props texture: {}", ovra::errorText(propMapPath.string()));
+    return std::unexpected(fmt::format("Failed to load props texture: {}", ovra::errorText(propMapPath.string())));
   }
   GroundHeights ground = GroundHeights::fromFile(*heightmap);
-  return {.heightmap = std::move(*heightmap), .propMap = std::move(*propMap), .ground = std::move(ground)};
+  return WorldMaps{.heightmap = std::move(*heightmap), .propMap = std::move(*propMap), .ground = std::move(ground)};
 }
 
 std::expected<WorldMaps, std::string> readWorldMaps(const std::filesystem::path& heightmapPath,

@@ -38,9 +38,10 @@ struct WorldMaps {
   GroundHeights ground;             ///< the heightmap's pixels, for height look-ups on the CPU
 };
 
-/// Reads both maps; a map that cannot be read is fatal.
-WorldMaps loadWorldMaps(const std::filesystem::path& heightmap = kHeightmapPath,
-                        const std::filesystem::path& propMap = kPropMapPath);
+/// Reads both maps for the game, logging the heightmap's size; the error is
+/// the whole message of the fatal error a map that cannot be read gives.
+std::expected<WorldMaps, std::string> loadWorldMaps(const std::filesystem::path& heightmap = kHeightmapPath,
+                                                    const std::filesystem::path& propMap = kPropMapPath);
 /// Reads both maps from the given files; the error names the file that
 /// cannot be read.
 std::expected<WorldMaps, std::string> readWorldMaps(const std::filesystem::path& heightmap,

@@ -1,5 +1,6 @@
 #include "game/sound/GameSound.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -36,11 +37,10 @@ std::optional<Cue> CourseCues::next(uint64_t collected, uint64_t total) {
   return collected >= total ? Cue::Finish : Cue::Chime;
 }
 
-GameSound::GameSound(ovra::SettingsStore& settings)
-    : mSettings(settings), mOutput(ovra::audio::AudioOutput::open()) {
-  if (mOutput) {
-    mOutput->controls().setMuted(settings.get().mute);
-    mOutput->controls().setVolume(static_cast<float>(settings.get().volume) / ovra::kMaxVolume);
+GameSound::GameSound(ovra::SettingsStore& settings) : mSettings(settings) {
+  mStarted = ovra::audio::AudioOutput::startSubsystem();
+  if (mStarted) {
+    mOpening = std::async(std::launch::async, &ovra::audio::AudioOutput::openDevice);
   }
   mMuteSubscription = settings.subscribe([this](const ovra::Settings& now, const ovra::Settings& before) {
     if (mOutput && now.mute != before.mute) {
@@ -52,7 +52,28 @@ GameSound::GameSound(ovra::SettingsStore& settings)
   });
 }
 
-GameSound::~GameSound() = default;
+GameSound::~GameSound() {
+  if (mOpening.valid()) {
+    mOutput = mOpening.get();
+  }
+  if (!mOutput && mStarted) {
+    // The output stops the subsystem as it goes; without one it is stopped
+    // here, at the end rather than in the middle of a frame.
+    ovra::audio::AudioOutput::stopSubsystem();
+  }
+}
+
+void GameSound::takeOpenedOutput() {
+  if (!mOpening.valid() || mOpening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    return;
+  }
+  mOutput = mOpening.get();
+  if (!mOutput) {
+    return;
+  }
+  mOutput->controls().setMuted(mSettings.get().mute);
+  mOutput->controls().setVolume(static_cast<float>(mSettings.get().volume) / ovra::kMaxVolume);
+}
 
 void GameSound::onEvent(const SDL_Event& event) {
   if (toggleMuteOnKey(event, mSettings)) {
@@ -61,10 +82,12 @@ void GameSound::onEvent(const SDL_Event& event) {
   if (mOutput && mOutput->isLostBy(event)) {
     spdlog::warn("Audio device lost; playing on without sound.");
     mOutput.reset();
+    mStarted = false; // stopped with the output
   }
 }
 
 void GameSound::update(const RaceSim& race) {
+  takeOpenedOutput();
   if (!mOutput) {
     return;
   }

@@ -4,6 +4,7 @@
 // as Mute in "imgui.ini"). Without an audio device the game plays on silent.
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -38,7 +39,9 @@ private:
 
 class GameSound {
 public:
-  /// Follows the mute of `settings`, which must outlive it.
+  /// Follows the mute of `settings`, which must outlive it. The device is
+  /// opened on a worker thread, so the start of the game does not wait for
+  /// it.
   explicit GameSound(ovra::SettingsStore& settings);
   ~GameSound();
   GameSound(const GameSound&) = delete;
@@ -50,8 +53,13 @@ public:
   void update(const RaceSim& race);
 
 private:
+  /// The device once its opening is done; until then the race is silent.
+  void takeOpenedOutput();
+
   ovra::SettingsStore& mSettings;
   ovra::SettingsStore::Subscription mMuteSubscription;
+  bool mStarted = false; ///< whether the audio subsystem was started for this
+  std::future<std::unique_ptr<ovra::audio::AudioOutput>> mOpening;
   std::unique_ptr<ovra::audio::AudioOutput> mOutput;
   CourseCues mCues;
   unsigned mUpdates = 0;
