@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "rhi/Image.hpp"
+#include "rhi/PipelineBuilder.hpp"
 #include "ui/DebugLayer.hpp"
 
 
@@ -259,15 +260,17 @@ bool Application::frame(float rawDt) {
   return true;
 }
 
-// Everything the start builds is built by now: say how long it took and what
-// the shader cache gave, and keep the pipeline cache at once (a run that ends
-// in a crash still leaves it for the next start).
+// Everything the start builds is built by now (or, for pipelines the first
+// frame did not bind, about to be): say how long it took and what the shader
+// cache gave, and keep the pipeline cache at once (a run that ends in a crash
+// still leaves it for the next start).
 void Application::onFirstFramePresented() {
   const double seconds = secondsSinceProcessStart();
   if (seconds >= 0.0) {
     spdlog::info("First frame presented {:.2f} s after start.", seconds);
   }
   if (mBuildCaches) {
+    rhi::PipelineBuilder::waitForBuilds();
     const rhi::ShaderCache& shaders = mBuildCaches->getShaderCache();
     spdlog::info("Shaders: {} compiled, {} from cache.", shaders.compiledCount(), shaders.loadedCount());
     mBuildCaches->getPipelineCache().save();

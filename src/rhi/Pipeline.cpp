@@ -6,6 +6,14 @@ namespace ovra::rhi {
 
 Pipeline::~Pipeline() {
   const vk::Device device = mDevice->getHandle();
+  if (mBuilding.valid()) {
+    try {
+      mPipeline = mBuilding.get();
+    } catch (const std::exception&) {
+      // A build that failed made nothing to destroy; whoever waits on it
+      // first is told why.
+    }
+  }
   if (mPipeline) {
     device.destroyPipeline(mPipeline);
   }
@@ -14,8 +22,15 @@ Pipeline::~Pipeline() {
   }
 }
 
+vk::Pipeline Pipeline::getHandle() const {
+  if (mBuilding.valid()) {
+    mPipeline = mBuilding.get();
+  }
+  return mPipeline;
+}
+
 void Pipeline::bind(const Frame& frame, const vk::CommandBuffer& cmd) const {
-  cmd.bindPipeline(vk::PipelineBindPoint::eGraphics, mPipeline);
+  cmd.bindPipeline(vk::PipelineBindPoint::eGraphics, getHandle());
   for (const auto& [set, descriptor] : mDescriptors) {
     const vk::DescriptorSet& descriptorSet = descriptor->getSet(frame.frameIndex % descriptor->getSetCount());
     cmd.bindDescriptorSets(vk::PipelineBindPoint::eGraphics, mLayout, set, 1, &descriptorSet, 0, nullptr);

@@ -1,8 +1,11 @@
 #pragma once
 // A graphics pipeline for dynamic rendering with its layout, push-constant
-// ranges and the descriptors that feed its set slots. Made by PipelineBuilder.
+// ranges and the descriptors that feed its set slots. Made by PipelineBuilder,
+// which builds the pipeline itself on a worker thread: the pipeline is waited
+// for when it is first bound.
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,7 +30,9 @@ public:
   /// past the declared ranges is fatal.
   void pushConstants(const void* data, const vk::CommandBuffer& cmd, uint32_t rangeIndex = 0) const;
 
-  vk::Pipeline getHandle() const { return mPipeline; }
+  /// The pipeline, once its build is done: waits for a build still running
+  /// (PipelineBuilder::build). Called from one thread at a time, as drawing is.
+  vk::Pipeline getHandle() const;
   vk::PipelineLayout getLayout() const { return mLayout; }
   const std::vector<vk::PushConstantRange>& getPushConstantRanges() const { return mPushConstantRanges; }
   const std::unordered_map<uint32_t, std::shared_ptr<Descriptor>>& getDescriptors() const { return mDescriptors; }
@@ -38,7 +43,8 @@ private:
   Pipeline() = default;
 
   std::shared_ptr<Device> mDevice;
-  vk::Pipeline mPipeline;
+  mutable std::future<vk::Pipeline> mBuilding; ///< the build, until its pipeline is taken
+  mutable vk::Pipeline mPipeline;
   vk::PipelineLayout mLayout;
   std::vector<vk::PushConstantRange> mPushConstantRanges;
   std::unordered_map<uint32_t, std::shared_ptr<Descriptor>> mDescriptors;

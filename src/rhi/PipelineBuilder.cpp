@@ -1,7 +1,9 @@
 #include "rhi/PipelineBuilder.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -21,6 +23,18 @@ struct ModuleGuard {
     }
   }
 };
+// The create-info records point at the state's own arrays; a copy of the
+// state must be pointed at its own.
+void pointAtOwnArrays(GraphicsPipelineState& state) {
+  state.colorBlend.attachmentCount = static_cast<uint32_t>(state.colorBlendAttachments.size());
+  state.colorBlend.pAttachments = state.colorBlendAttachments.data();
+  state.vertexInput.vertexBindingDescriptionCount = static_cast<uint32_t>(state.vertexBindings.size());
+  state.vertexInput.pVertexBindingDescriptions = state.vertexBindings.data();
+  state.vertexInput.vertexAttributeDescriptionCount = static_cast<uint32_t>(state.vertexAttributes.size());
+  state.vertexInput.pVertexAttributeDescriptions = state.vertexAttributes.data();
+  state.dynamicState.dynamicStateCount = static_cast<uint32_t>(state.dynamicStates.size());
+  state.dynamicState.pDynamicStates = state.dynamicStates.data();
+}
 } // namespace
 
 PipelineBuilder& PipelineBuilder::setName(std::string_view name) {
@@ -72,6 +86,84 @@ PipelineBuilder& PipelineBuilder::configure(const std::function<void(GraphicsPip
   return *this;
 }
 
+namespace {
+// Builds still running, for whoever needs every build done.
+std::mutex gBuildsMutex;
+std::condition_variable gBuildsDone;
+int gBuildsRunning = 0;
+
+// What building one pipeline takes, owned, so that the build can run on after
+// the builder and the names its shader records pointed into are gone.
+struct PipelineJob {
+  std::shared_ptr<Device> device;
+  std::string name;
+  std::vector<std::string> shaderPaths;
+  std::vector<std::string> entryPoints;
+  std::vector<vk::ShaderStageFlagBits> stages;
+  GraphicsPipelineState state;
+  vk::PipelineLayout layout;
+
+  vk::Pipeline run() {
+    struct Finished {
+      ~Finished() {
+        const std::lock_guard lock(gBuildsMutex);
+        --gBuildsRunning;
+        gBuildsDone.notify_all();
+      }
+    } finished;
+    const vk::Device handle = device->getHandle();
+    std::vector<ShaderInfo> infos;
+    for (size_t i = 0; i < shaderPaths.size(); ++i) {
+      infos.push_back({.filePath = shaderPaths[i], .stage = stages[i], .entryPoint = entryPoints[i]});
+    }
+    const std::vector<CompiledShader> shaders = compileShaders(infos, device.get());
+    const ModuleGuard guard{handle, shaders};
+    std::vector<vk::PipelineShaderStageCreateInfo> stageInfos;
+    stageInfos.reserve(shaders.size());
+    for (const CompiledShader& shader : shaders) {
+      stageInfos.push_back(shader.stageInfo);
+    }
+    pointAtOwnArrays(state);
+
+    vk::PipelineRenderingCreateInfo renderingInfo{};
+    renderingInfo.viewMask = 0;
+    renderingInfo.colorAttachmentCount = static_cast<uint32_t>(state.colorAttachmentFormats.size());
+    renderingInfo.pColorAttachmentFormats = state.colorAttachmentFormats.data();
+    renderingInfo.depthAttachmentFormat = state.depthAttachmentFormat;
+    renderingInfo.stencilAttachmentFormat = state.stencilAttachmentFormat;
+
+    vk::GraphicsPipelineCreateInfo pipelineInfo{};
+    pipelineInfo.pNext = &renderingInfo;
+    pipelineInfo.stageCount = static_cast<uint32_t>(stageInfos.size());
+    pipelineInfo.pStages = stageInfos.data();
+    pipelineInfo.pVertexInputState = &state.vertexInput;
+    pipelineInfo.pInputAssemblyState = &state.inputAssembly;
+    pipelineInfo.pTessellationState = state.tessellationState();
+    pipelineInfo.pViewportState = &state.viewport;
+    pipelineInfo.pRasterizationState = &state.rasterization;
+    pipelineInfo.pMultisampleState = &state.multisample;
+    pipelineInfo.pDepthStencilState = &state.depthStencil;
+    pipelineInfo.pColorBlendState = &state.colorBlend;
+    pipelineInfo.pDynamicState = &state.dynamicState;
+    pipelineInfo.layout = layout;
+    pipelineInfo.renderPass = nullptr;
+    pipelineInfo.subpass = 0;
+    pipelineInfo.basePipelineHandle = nullptr;
+    pipelineInfo.basePipelineIndex = 0;
+    // Success and PIPELINE_COMPILE_REQUIRED both come back; every other result
+    // throws.
+    const vk::Pipeline pipeline = handle.createGraphicsPipeline(BuildCaches::pipelineCacheOf(handle), pipelineInfo).value;
+    device->setObjectName(ObjectNameInfo<vk::Pipeline>{name, pipeline});
+    return pipeline;
+  }
+};
+} // namespace
+
+void PipelineBuilder::waitForBuilds() {
+  std::unique_lock lock(gBuildsMutex);
+  gBuildsDone.wait(lock, [] { return gBuildsRunning == 0; });
+}
+
 std::unique_ptr<Pipeline> PipelineBuilder::build(const std::shared_ptr<Device>& device) {
   std::unique_ptr<Pipeline> pipeline(new Pipeline());
   pipeline->mDevice = device;
@@ -87,16 +179,7 @@ std::unique_ptr<Pipeline> PipelineBuilder::build(const std::shared_ptr<Device>& 
   for (const uint32_t set : setNumbers) {
     mSetLayouts.push_back(mDescriptors.at(set)->getLayout());
   }
-
-  GraphicsPipelineState& state = mState;
-  state.colorBlend.attachmentCount = static_cast<uint32_t>(state.colorBlendAttachments.size());
-  state.colorBlend.pAttachments = state.colorBlendAttachments.data();
-  state.vertexInput.vertexBindingDescriptionCount = static_cast<uint32_t>(state.vertexBindings.size());
-  state.vertexInput.pVertexBindingDescriptions = state.vertexBindings.data();
-  state.vertexInput.vertexAttributeDescriptionCount = static_cast<uint32_t>(state.vertexAttributes.size());
-  state.vertexInput.pVertexAttributeDescriptions = state.vertexAttributes.data();
-  state.dynamicState.dynamicStateCount = static_cast<uint32_t>(state.dynamicStates.size());
-  state.dynamicState.pDynamicStates = state.dynamicStates.data();
+  pointAtOwnArrays(mState);
 
   vk::PipelineLayoutCreateInfo layoutInfo{};
   layoutInfo.setLayoutCount = static_cast<uint32_t>(mSetLayouts.size());
@@ -105,48 +188,25 @@ std::unique_ptr<Pipeline> PipelineBuilder::build(const std::shared_ptr<Device>& 
   layoutInfo.pPushConstantRanges = mPushConstantRanges.data();
   pipeline->mLayout = handle.createPipelineLayout(layoutInfo);
   device->setObjectName(ObjectNameInfo<vk::PipelineLayout>{fmt::format("{}-Layout", mName), pipeline->mLayout});
-
-  const std::vector<CompiledShader> shaders = compileShaders(mShaders, device.get());
-  const ModuleGuard guard{handle, shaders};
-  std::vector<vk::PipelineShaderStageCreateInfo> stages;
-  stages.reserve(shaders.size());
-  for (const CompiledShader& shader : shaders) {
-    stages.push_back(shader.stageInfo);
-  }
-
-  vk::PipelineRenderingCreateInfo renderingInfo{};
-  renderingInfo.viewMask = 0;
-  renderingInfo.colorAttachmentCount = static_cast<uint32_t>(state.colorAttachmentFormats.size());
-  renderingInfo.pColorAttachmentFormats = state.colorAttachmentFormats.data();
-  renderingInfo.depthAttachmentFormat = state.depthAttachmentFormat;
-  renderingInfo.stencilAttachmentFormat = state.stencilAttachmentFormat;
-
-  vk::GraphicsPipelineCreateInfo pipelineInfo{};
-  pipelineInfo.pNext = &renderingInfo;
-  pipelineInfo.stageCount = static_cast<uint32_t>(stages.size());
-  pipelineInfo.pStages = stages.data();
-  pipelineInfo.pVertexInputState = &state.vertexInput;
-  pipelineInfo.pInputAssemblyState = &state.inputAssembly;
-  pipelineInfo.pTessellationState = state.tessellationState();
-  pipelineInfo.pViewportState = &state.viewport;
-  pipelineInfo.pRasterizationState = &state.rasterization;
-  pipelineInfo.pMultisampleState = &state.multisample;
-  pipelineInfo.pDepthStencilState = &state.depthStencil;
-  pipelineInfo.pColorBlendState = &state.colorBlend;
-  pipelineInfo.pDynamicState = &state.dynamicState;
-  pipelineInfo.layout = pipeline->mLayout;
-  pipelineInfo.renderPass = nullptr;
-  pipelineInfo.subpass = 0;
-  pipelineInfo.basePipelineHandle = nullptr;
-  pipelineInfo.basePipelineIndex = 0;
-  // Success and PIPELINE_COMPILE_REQUIRED both come back; every other result
-  // throws.
-  pipeline->mPipeline = handle.createGraphicsPipeline(BuildCaches::pipelineCacheOf(handle), pipelineInfo).value;
-
   pipeline->mDescriptors = mDescriptors;
   pipeline->mPushConstantRanges = mPushConstantRanges;
   pipeline->mName = mName;
-  device->setObjectName(ObjectNameInfo<vk::Pipeline>{pipeline->mName, pipeline->mPipeline});
+
+  // The stages' compiles (or cache reads) and the driver's own compile run on
+  // a worker thread, so that the next pipeline, the uploads and the rest of
+  // the start go on meanwhile.
+  PipelineJob job{.device = device, .name = mName, .shaderPaths = {}, .entryPoints = {}, .stages = {},
+                  .state = mState, .layout = pipeline->mLayout};
+  for (const ShaderInfo& shader : mShaders) {
+    job.shaderPaths.emplace_back(shader.filePath);
+    job.entryPoints.emplace_back(shader.entryPoint);
+    job.stages.push_back(shader.stage);
+  }
+  {
+    const std::lock_guard lock(gBuildsMutex);
+    ++gBuildsRunning;
+  }
+  pipeline->mBuilding = std::async(std::launch::async, [job = std::move(job)]() mutable { return job.run(); });
   return pipeline;
 }
 

@@ -40,9 +40,15 @@ public:
   /// std::bad_function_call).
   PipelineBuilder& configure(const std::function<void(GraphicsPipelineState&)>& configureFn);
 
-  /// Compiles the shaders and creates the layout and the pipeline. Vulkan
-  /// failures leave as the bindings' exceptions; shader failures are fatal.
+  /// Creates the layout, and starts compiling the shaders and creating the
+  /// pipeline on a worker thread: the pipeline waits for it when its handle
+  /// is first asked for (binding it). Vulkan failures leave as the bindings'
+  /// exceptions, the pipeline's own from that first ask; shader failures are
+  /// fatal.
   std::unique_ptr<Pipeline> build(const std::shared_ptr<Device>& device);
+  /// Waits until every build started is done (for a count of what they
+  /// compiled).
+  static void waitForBuilds();
 
   const std::string& getName() const { return mName; }
   const GraphicsPipelineState& getState() const { return mState; }

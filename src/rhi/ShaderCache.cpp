@@ -214,6 +214,41 @@ std::filesystem::path ShaderCache::entryPath(std::string_view key) const {
   return mFolder / fmt::format("{}{}", key, kEntryExtension);
 }
 
+std::expected<std::vector<uint32_t>, std::string>
+ShaderCache::loadOrCompile(const std::string& key, const std::function<Outcome()>& compile) {
+  std::promise<Outcome> mine;
+  std::shared_future<Outcome> theirs;
+  {
+    const std::lock_guard lock(mInFlightMutex);
+    if (const auto found = mInFlight.find(key); found != mInFlight.end()) {
+      theirs = found->second;
+    } else {
+      mInFlight.emplace(key, mine.get_future().share());
+    }
+  }
+  if (theirs.valid()) {
+    Outcome outcome = theirs.get();
+    if (outcome) {
+      ++mLoaded;
+    }
+    return outcome;
+  }
+  Outcome outcome;
+  if (auto cached = load(key)) {
+    outcome = std::move(*cached);
+  } else {
+    outcome = compile();
+    if (outcome) {
+      countCompiled();
+      store(key, *outcome);
+    }
+  }
+  mine.set_value(outcome);
+  const std::lock_guard lock(mInFlightMutex);
+  mInFlight.erase(key);
+  return outcome;
+}
+
 std::optional<std::vector<uint32_t>> ShaderCache::load(std::string_view key) {
   const std::filesystem::path path = entryPath(key);
   const FileContents file = readWholeFile(path, kMaxEntryBytes);

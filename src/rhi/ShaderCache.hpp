@@ -19,10 +19,14 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rhi/ShaderInfo.hpp"
@@ -66,7 +70,7 @@ std::expected<std::vector<uint32_t>, std::string> decodeShaderCacheEntry(std::st
                                                                         std::string_view key);
 
 /// The cache folder's shader entries; safe to use from the threads that
-/// compile one pipeline's stages side by side.
+/// build pipelines and compile their stages side by side.
 class ShaderCache {
 public:
   /// Entries go under `cacheFolder`/shaders, made when first written.
@@ -81,13 +85,26 @@ public:
   std::filesystem::path entryPath(std::string_view key) const;
   const std::filesystem::path& getFolder() const { return mFolder; }
 
+  /// The entry's SPIR-V when there is a good one, else what `compile` gives,
+  /// stored when it succeeds. Pipelines built side by side that ask for the
+  /// same key at once share one load or compile: the first does it, the
+  /// others wait for it and count as taken from the cache, as they would
+  /// have been one after another.
+  std::expected<std::vector<uint32_t>, std::string>
+  loadOrCompile(const std::string& key,
+                const std::function<std::expected<std::vector<uint32_t>, std::string>()>& compile);
+
   /// Stages compiled and stages taken from the cache so far.
   int compiledCount() const { return mCompiled; }
   int loadedCount() const { return mLoaded; }
   void countCompiled() { ++mCompiled; }
 
 private:
+  using Outcome = std::expected<std::vector<uint32_t>, std::string>;
+
   std::filesystem::path mFolder;
+  std::mutex mInFlightMutex;
+  std::unordered_map<std::string, std::shared_future<Outcome>> mInFlight; ///< keys being loaded or compiled
   std::atomic<int> mCompiled{0};
   std::atomic<int> mLoaded{0};
   std::atomic<bool> mWriteWarned{false};

@@ -286,15 +286,7 @@ std::vector<CompiledShader> compileShaders(const std::vector<ShaderInfo>& shader
     }
     const std::string options = shaderCompileOptionsText(info, *source);
     const std::string key = shaderCacheKey(info, *source, {.options = options, .compiler = shaderCompilerIdentity()});
-    if (auto cached = cache->load(key)) {
-      codes[i] = std::move(*cached);
-      return;
-    }
-    codes[i] = tryCompileToSpirv(info, *source);
-    if (codes[i]) {
-      cache->countCompiled();
-      cache->store(key, *codes[i]);
-    }
+    codes[i] = cache->loadOrCompile(key, [&] { return tryCompileToSpirv(info, *source); });
   };
   {
     std::vector<std::jthread> workers;

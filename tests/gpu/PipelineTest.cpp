@@ -1,6 +1,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -281,6 +282,34 @@ TEST_F(PipelineTest, DepthOnlyPipelineWritesDepth) {
   });
   EXPECT_NEAR(depthAt(kSize / 2, kSize / 2), 0.5f, 1e-3f); // the bias moves it a little
   EXPECT_FLOAT_EQ(depthAt(0, 0), 1.0f);
+}
+
+// The pipeline is built on a worker thread after build() returns: the build
+// must own what the builder and its shader records only pointed at, the
+// file names and entry points above all.
+TEST_F(PipelineTest, BuildOwnsWhatItsShaderRecordsPointedAt) {
+  std::unique_ptr<Pipeline> pipeline;
+  {
+    std::string path(shader("triangle.vert.glsl", test::shaders::kTriangleVert));
+    std::string entry = "main";
+    pipeline = PipelineBuilder()
+                   .addPushConstantRange({vk::ShaderStageFlagBits::eVertex, 0, 64})
+                   .addVertexBinding(0, ovra::vertexLayout())
+                   .addVertexBinding(1, ovra::instanceMatrixLayout())
+                   .addShader({path, vk::ShaderStageFlagBits::eVertex, entry})
+                   .setDepthFormat(kDepthFormat)
+                   .setName("OwnedNamesPipeline")
+                   .build(device());
+    path.assign(path.size(), 'x');
+    entry.assign(entry.size(), 'x');
+  }
+  render(*pipeline, 0, false, [&](const vk::CommandBuffer& cmd) {
+    const std::array<vk::Buffer, 2> buffers = {mVertices->getHandle(), mInstances->getHandle()};
+    const std::array<vk::DeviceSize, 2> offsets = {0, 0};
+    cmd.bindVertexBuffers(0, buffers, offsets);
+    cmd.draw(3, 1, 0, 0);
+  });
+  EXPECT_FLOAT_EQ(depthAt(kSize / 2, kSize / 2), 0.5f);
 }
 
 TEST_F(PipelineTest, LaterDescriptorReplacesTheSetAndBadRangeIsFatal) {

@@ -1,9 +1,12 @@
 // The shader cache's pure parts: the digest, the includes a key follows, the
 // key itself, and the entry files with the ways they break.
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -216,6 +219,35 @@ TEST(ShaderCacheFolder, StoresLoadsAndReplacesBrokenEntries) {
   cache.store(kKey, kCode);
   EXPECT_EQ(cache.load(kKey), kCode);
   EXPECT_EQ(cache.loadedCount(), 2);
+}
+
+// Pipelines built side by side ask for the stages they share at the same
+// time: one compiles, the others take its result, counted as from the cache.
+TEST(ShaderCacheFolder, ConcurrentAsksForOneKeyCompileOnce) {
+  const test::TempDir dir;
+  ShaderCache cache(dir.path() / "cache");
+  std::atomic<int> compiles{0};
+  const auto compile = [&]() -> std::expected<std::vector<uint32_t>, std::string> {
+    ++compiles;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return kCode;
+  };
+  constexpr int kAsks = 4;
+  std::vector<std::expected<std::vector<uint32_t>, std::string>> outcomes(kAsks);
+  {
+    std::vector<std::jthread> askers;
+    for (int i = 0; i < kAsks; ++i) {
+      askers.emplace_back([&, i] { outcomes[i] = cache.loadOrCompile(kKey, compile); });
+    }
+  }
+  EXPECT_EQ(compiles, 1);
+  for (const auto& outcome : outcomes) {
+    EXPECT_EQ(outcome, kCode);
+  }
+  EXPECT_EQ(cache.compiledCount(), 1);
+  EXPECT_EQ(cache.loadedCount(), kAsks - 1);
+  EXPECT_EQ(cache.loadOrCompile(kKey, compile), kCode) << "from the entry stored";
+  EXPECT_EQ(compiles, 1);
 }
 
 TEST(ShaderCacheFolder, AnUnwritableFolderWarnsOnce) {
