@@ -94,6 +94,9 @@ GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, 
 }
 
 GameLayer::~GameLayer() {
+  if (mRecordsLoading.valid()) {
+    mRecordsLoading.wait();
+  }
   if (mAuthorRunning.valid()) {
     mAuthorRunning.wait();
   }
@@ -111,6 +114,10 @@ GameLayer::~GameLayer() {
 }
 
 void GameLayer::loadCourse(std::size_t index, CourseMaking making) {
+  if (mRecordsLoading.valid()) {
+    mRecordsLoading.wait();
+    mRecordsLoading = {};
+  }
   if (mAuthorRunning.valid()) {
     mAuthorRunning.wait();
     mAuthorRunning = {};
@@ -145,22 +152,17 @@ void GameLayer::loadCourse(std::size_t index, CourseMaking making) {
   // The best run of this course, in its own file in the player's data
   // folder. It is raced against only when its replay proves it.
   const CourseLayout& layout = mWorld->getSim().getCourse();
+  // Proving it replays the whole run, which takes longer than the start
+  // itself: it is done on a worker thread from the third frame on (the first
+  // frames' drawing is not kept waiting for a core), and the file is not
+  // touched here until it is done (collectRecords).
   mRecords = std::make_unique<RecordsFile>(
       ovra::PlayerFolders::file(mRecordsFolder, courseRecordsFileName(course.name)),
       courseFingerprint(layout.checkpoints));
-  if (const auto& best = mRecords->load([&layout](const RaceRecord& record) { return verifyRecord(layout, record); })) {
-    spdlog::info("Best time: {}", clockText(best->times.time));
-    mWorld->getSim().getRace().setBest(best->times);
-  }
-  // The author's run gives the medals' times and, with no best run of the
-  // player's, the ghost. It is driven beside the game, from a few frames on
-  // (the first frames' drawing is not kept waiting for a core): the race can
-  // start before it is done.
+  mRecordsLoaded = false;
+  mRecordsDue = true;
   mAuthorRunDue.reset();
-  if (!course.authorTime || !mRecords->getBest()) {
-    mAuthorRunDue = std::make_unique<CourseLayout>(layout);
-    mUpdatesSinceLoad = 0;
-  }
+  mUpdatesSinceLoad = 0;
   mKeys.release();
   mFreshKeyOnly = false;
   mFinishWasBest = false;
@@ -171,8 +173,39 @@ void GameLayer::loadCourse(std::size_t index, CourseMaking making) {
   }
 }
 
+void GameLayer::collectRecords(bool wait) {
+  if (mRecordsDue && (wait || mUpdatesSinceLoad >= kUpdatesBeforeSideWork)) {
+    mRecordsDue = false;
+    mRecordsLoading = std::async(std::launch::async, [records = mRecords.get(), layout = mWorld->getSim().getCourse()] {
+      records->load([&layout](const RaceRecord& record) { return verifyRecord(layout, record); });
+    });
+  }
+  if (!mRecordsLoading.valid() ||
+      (!wait && mRecordsLoading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
+    return;
+  }
+  mRecordsLoading.get();
+  mRecordsLoaded = true;
+  const CourseInfo& course = mCourses[mCourse];
+  if (const auto& best = mRecords->getBest()) {
+    spdlog::info("Best time: {}", clockText(best->times.time));
+    mWorld->getSim().getRace().setBest(best->times);
+  }
+  // The author's run gives the medals' times and, with no best run of the
+  // player's, the ghost. It is driven beside the game: the race can start
+  // before it is done.
+  if (!course.authorTime || !mRecords->getBest()) {
+    mAuthorRunDue = std::make_unique<CourseLayout>(mWorld->getSim().getCourse());
+  }
+}
+
+const std::optional<RaceRecord>& GameLayer::provenBest() const {
+  static const std::optional<RaceRecord> kNone;
+  return mRecordsLoaded ? mRecords->getBest() : kNone;
+}
+
 void GameLayer::collectAuthorRun() {
-  if (mAuthorRunDue && ++mUpdatesSinceLoad >= kUpdatesBeforeAuthorRun) {
+  if (mAuthorRunDue && mUpdatesSinceLoad >= kUpdatesBeforeSideWork) {
     mAuthorRunning =
         std::async(std::launch::async, [layout = std::move(mAuthorRunDue)] { return autopilotRun(*layout); });
     mAuthorRunDue.reset();
@@ -302,12 +335,12 @@ bool GameLayer::menuEvent(const SDL_Event& event) {
 MenuState GameLayer::menuState() const {
   MenuState state = mMenuState;
   state.currentCourse = mCourse;
-  state.canReplay = mRecords->getBest().has_value();
+  state.canReplay = provenBest().has_value();
   if (mCourse < state.courses.size()) {
     MenuCourse& entry = state.courses[mCourse];
     entry.best.reset();
     entry.medal = Medal::None;
-    if (const auto& best = mRecords->getBest()) {
+    if (const auto& best = provenBest()) {
       const std::optional<double> author = mCourses[mCourse].authorTime;
       entry.best = best->times.time;
       entry.medal = author ? medalFor(best->times.time, *author) : best->medal;
@@ -375,7 +408,7 @@ void GameLayer::toggleMenu() {
 }
 
 void GameLayer::watchReplay() {
-  const auto& best = mRecords->getBest();
+  const auto& best = provenBest();
   if (!best) {
     return;
   }
@@ -456,6 +489,9 @@ void GameLayer::onRaceFinished(const RaceFinish& finish) {
   if (author) {
     spdlog::info("Medal: {}", medalName(medal));
   }
+  // Only against the best run once it is proven (a finish within the first
+  // moment of a start waits for that).
+  collectRecords(true);
   const auto& best = mRecords->getBest();
   if (best && !(finish.times.time < best->times.time)) {
     return;
@@ -481,7 +517,7 @@ void GameLayer::onRaceFinished(const RaceFinish& finish) {
 const GhostFrame* GameLayer::ghostPose() {
   const Race& race = mWorld->getSim().getRace();
   // The player's best run, or the author's until there is one.
-  const GhostTrack* track = mRecords->getBest() ? &mRecords->getBest()->ghost
+  const GhostTrack* track = provenBest() ? &provenBest()->ghost
                             : mAuthorRun          ? &mAuthorRun->ghost
                                                   : nullptr;
   if (!mApplied.ghost || mReplay || race.getState() != RaceState::Running || track == nullptr) {
@@ -515,6 +551,8 @@ void GameLayer::update(float /*dt*/) {
     applySettings(mSettings.get());
   }
   mGamepads->update();
+  ++mUpdatesSinceLoad;
+  collectRecords(false);
   collectAuthorRun();
   // Start opens and closes the menu as P does, and Back recovers the car as
   // Backspace does.

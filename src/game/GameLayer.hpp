@@ -39,6 +39,7 @@ namespace tarvik {
 class GameSound;
 class GamepadDrive;
 class RecordsFile;
+struct RaceRecord;
 struct RaceFinish;
 
 class GameLayer final : public ovra::ILayer {
@@ -109,6 +110,11 @@ private:
   /// Reads every course's best time and medal for the menu's course list.
   void refreshMenuCourses();
   /// Takes the author's run once it has been driven beside the game.
+  /// Takes the course's records once their proof is done (at once when
+  /// `wait`): the best time, and the author's run when it is needed.
+  void collectRecords(bool wait);
+  /// The course's best run once its records are taken; none before.
+  const std::optional<RaceRecord>& provenBest() const;
   void collectAuthorRun();
   void endReplay();
   void attachCamera();
@@ -139,6 +145,9 @@ private:
   bool mFreshKeyOnly = false; ///< after a restart: repeated key-downs do not start the clock
 
   std::unique_ptr<RecordsFile> mRecords;
+  std::future<void> mRecordsLoading; ///< the records' load and proof, beside the game
+  bool mRecordsDue = false;          ///< whether that load is still to start
+  bool mRecordsLoaded = false;       ///< whether mRecords may be read
   GhostFrame mGhostPose;                ///< where the ghost is drawn this frame
   bool mFinishWasBest = false;          ///< the finish panel's "New best time!"
 
@@ -146,10 +155,11 @@ private:
   std::size_t mCourse = 0;              ///< the index of the course raced
   /// The author's run, driven by the autopilot beside the game when its
   /// time or its ghost is needed.
-  /// Frames drawn on a new course before the author's run starts beside them.
-  static constexpr unsigned kUpdatesBeforeAuthorRun = 3;
-  std::unique_ptr<CourseLayout> mAuthorRunDue; ///< the course of a run not started yet
+  /// Frames drawn on a new course before the work beside them starts: the
+  /// records' proof, then the author's run.
+  static constexpr unsigned kUpdatesBeforeSideWork = 3;
   unsigned mUpdatesSinceLoad = 0;
+  std::unique_ptr<CourseLayout> mAuthorRunDue; ///< the course of a run not started yet
   std::future<AutopilotRun> mAuthorRunning;
   std::optional<AutopilotRun> mAuthorRun; ///< only a run that finished
   PlayerMenu mMenu;
