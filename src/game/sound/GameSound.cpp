@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include <SDL3/SDL_thread.h>
+
 #include "audio/AudioOutput.hpp"
 #include "base/Log.hpp"
 #include "base/Settings.hpp"
@@ -40,7 +42,13 @@ std::optional<Cue> CourseCues::next(uint64_t collected, uint64_t total) {
 GameSound::GameSound(ovra::SettingsStore& settings) : mSettings(settings) {
   mStarted = ovra::audio::AudioOutput::startSubsystem();
   if (mStarted) {
-    mOpening = std::async(std::launch::async, &ovra::audio::AudioOutput::openDevice);
+    mOpening = std::async(std::launch::async, [] {
+      auto output = ovra::audio::AudioOutput::openDevice();
+      // SDL keeps per-thread data (its error text) for a thread it did not
+      // make until that thread says it is done with SDL.
+      SDL_CleanupTLS();
+      return output;
+    });
   }
   mMuteSubscription = settings.subscribe([this](const ovra::Settings& now, const ovra::Settings& before) {
     if (mOutput && now.mute != before.mute) {
