@@ -130,15 +130,11 @@ void GameLayer::loadCourse(std::size_t index, CourseMaking making) {
   }
   mCourse = index;
   const CourseInfo& course = mCourses[mCourse];
-  if (making.valid()) {
-    auto made = making.get();
-    if (!made) {
-      fatal("{}", made.error());
-    }
-    mWorld = std::make_unique<CourseWorld>(std::move(*made), mContext, *mScene);
-  } else {
-    mWorld = std::make_unique<CourseWorld>(course.files, mContext, *mScene);
+  auto made = making.valid() ? making.get() : makeCourse(course.files);
+  if (!made) {
+    fatal("{}", made.error());
   }
+  mWorld = std::make_unique<CourseWorld>(std::move(*made), mContext, *mScene);
   {
     const CourseLayout& layout = mWorld->getSim().getCourse();
     spdlog::info("Course: {} ({} m, {} checkpoints)", course.name,
@@ -176,9 +172,10 @@ void GameLayer::loadCourse(std::size_t index, CourseMaking making) {
 void GameLayer::collectRecords(bool wait) {
   if (mRecordsDue && (wait || mUpdatesSinceLoad >= kUpdatesBeforeSideWork)) {
     mRecordsDue = false;
-    mRecordsLoading = std::async(std::launch::async, [records = mRecords.get(), layout = mWorld->getSim().getCourse()] {
-      records->load([&layout](const RaceRecord& record) { return verifyRecord(layout, record); });
-    });
+    mRecordsLoading =
+        std::async(std::launch::async, [records = mRecords.get(), layout = mWorld->getSim().getCourse()] {
+          records->load([&layout](const RaceRecord& record) { return verifyRecord(layout, record); });
+        });
   }
   if (!mRecordsLoading.valid() ||
       (!wait && mRecordsLoading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
@@ -518,8 +515,8 @@ const GhostFrame* GameLayer::ghostPose() {
   const Race& race = mWorld->getSim().getRace();
   // The player's best run, or the author's until there is one.
   const GhostTrack* track = provenBest() ? &provenBest()->ghost
-                            : mAuthorRun          ? &mAuthorRun->ghost
-                                                  : nullptr;
+                            : mAuthorRun  ? &mAuthorRun->ghost
+                                          : nullptr;
   if (!mApplied.ghost || mReplay || race.getState() != RaceState::Running || track == nullptr) {
     return nullptr;
   }

@@ -109,12 +109,13 @@ private:
   MenuState menuState() const;
   /// Reads every course's best time and medal for the menu's course list.
   void refreshMenuCourses();
-  /// Takes the author's run once it has been driven beside the game.
   /// Takes the course's records once their proof is done (at once when
   /// `wait`): the best time, and the author's run when it is needed.
   void collectRecords(bool wait);
   /// The course's best run once its records are taken; none before.
   const std::optional<RaceRecord>& provenBest() const;
+  /// Starts the author's run when it is due, and takes it once it has been
+  /// driven beside the game.
   void collectAuthorRun();
   void endReplay();
   void attachCamera();
@@ -153,12 +154,12 @@ private:
 
   std::vector<CourseInfo> mCourses;
   std::size_t mCourse = 0;              ///< the index of the course raced
-  /// The author's run, driven by the autopilot beside the game when its
-  /// time or its ghost is needed.
   /// Frames drawn on a new course before the work beside them starts: the
   /// records' proof, then the author's run.
   static constexpr unsigned kUpdatesBeforeSideWork = 3;
   unsigned mUpdatesSinceLoad = 0;
+  /// The author's run, driven by the autopilot beside the game when its
+  /// time or its ghost is needed.
   std::unique_ptr<CourseLayout> mAuthorRunDue; ///< the course of a run not started yet
   std::future<AutopilotRun> mAuthorRunning;
   std::optional<AutopilotRun> mAuthorRun; ///< only a run that finished

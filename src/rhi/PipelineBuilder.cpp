@@ -152,7 +152,8 @@ struct PipelineJob {
     pipelineInfo.basePipelineIndex = 0;
     // Success and PIPELINE_COMPILE_REQUIRED both come back; every other result
     // throws.
-    const vk::Pipeline pipeline = handle.createGraphicsPipeline(BuildCaches::pipelineCacheOf(handle), pipelineInfo).value;
+    const vk::Pipeline pipeline =
+        handle.createGraphicsPipeline(BuildCaches::pipelineCacheOf(handle), pipelineInfo).value;
     device->setObjectName(ObjectNameInfo<vk::Pipeline>{name, pipeline});
     return pipeline;
   }

@@ -58,7 +58,7 @@ private:
 
   ovra::SettingsStore& mSettings;
   ovra::SettingsStore::Subscription mMuteSubscription;
-  bool mStarted = false; ///< whether the audio subsystem was started for this
+  bool mStarted = false; ///< whether this started the audio subsystem (and must stop it)
   std::future<std::unique_ptr<ovra::audio::AudioOutput>> mOpening;
   std::unique_ptr<ovra::audio::AudioOutput> mOutput;
   CourseCues mCues;
