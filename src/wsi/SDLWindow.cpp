@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/Log.hpp"
+#include "wsi/X11Errors.hpp"
 
 namespace ovra::wsi {
 
@@ -42,6 +43,9 @@ SDLWindow::SDLWindow(const WindowDescription& description) {
       fatal("Failed to initialize windowing system.");
     }
     spdlog::warn("Running without the audio subsystem.");
+  }
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+    tolerateGoneWindowErrors();
   }
   mNativeWindow = SDL_CreateWindow(description.title.data(), static_cast<int>(description.width),
                                    static_cast<int>(description.height), kWindowFlags);
