@@ -27,7 +27,9 @@ tarvik_enter() {
     # clone lies.
     local basedir=$workdir
     [ "$basedir" != / ] || basedir=/work
-    pass+=(CCACHE_DIR=/var/cache/ccache "CCACHE_BASEDIR=$basedir" CCACHE_NOHASHDIR=true)
+    # Precompiled headers are cached only with this sloppiness (CMakeLists.txt).
+    pass+=(CCACHE_DIR=/var/cache/ccache "CCACHE_BASEDIR=$basedir" CCACHE_NOHASHDIR=true
+           CCACHE_SLOPPINESS=pch_defines,time_macros)
     for name in $(compgen -e); do
         case "$name" in
             DISPLAY|CI|VK_*|MESA_*|LP_*|TARVIK_*|CTEST_*|ASAN_*|UBSAN_*|LSAN_*|GTEST_*|SPDLOG_*|CCACHE_DISABLE)

@@ -97,7 +97,7 @@ TEST_F(ShaderKeyTest, EveryInputChangesTheKey) {
     std::function<std::string()> apply;
   };
   const Change changes[] = {
-      {"source", [&] { return key(std::string(kStage) + "// edited\n"); }},
+      {"source", [&] { return key(fmt::format("{}// edited\n", kStage)); }},
       {"stage", [&] { return key(kStage, vk::ShaderStageFlagBits::eVertex); }},
       {"options (a world constant)", [&] { return key(kStage, vk::ShaderStageFlagBits::eFragment, "options2"); }},
       {"compiler", [&] { return key(kStage, vk::ShaderStageFlagBits::eFragment, "options", "shaderc 2"); }},
