@@ -21,7 +21,7 @@ ALLOWED = {
     "rhi": {"wsi", "base"},
     "physics": {"base"},
     "audio": {"base"},
-    "scene": {"physics", "rhi", "base"},
+    "scene": {"physics", "rhi", "wsi", "base"},
     "app": {"ui", "scene", "physics", "rhi", "wsi", "base"},
     "ui": {"app", "scene", "physics", "rhi", "wsi", "base"},
     "game": {"app", "ui", "scene", "physics", "audio", "rhi", "wsi", "base"},

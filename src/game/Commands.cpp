@@ -8,7 +8,7 @@
 #include "base/PlayerFolders.hpp"
 #include "base/WholeFile.hpp"
 #include "game/course/CourseLayout.hpp"
-#include "game/hud/Timer.hpp"
+#include "game/race/ClockText.hpp"
 #include "game/race/Autopilot.hpp"
 #include "game/race/RaceSim.hpp"
 #include "game/race/Records.hpp"

@@ -76,8 +76,7 @@ unsigned workerThreadCount(unsigned hardwareThreads) { return hardwareThreads > 
 // Members are built top to bottom and torn down bottom to top: the system goes
 // before the job system joins its threads, and the scratch block goes last.
 struct alignas(64) Physics::State {
-  State()
-      : jobSystem(kMaxJobs, kMaxBarriers, static_cast<int>(workerThreadCount(std::thread::hardware_concurrency()))) {
+  explicit State(unsigned workers) : jobSystem(kMaxJobs, kMaxBarriers, static_cast<int>(workers)) {
     physicsSystem.Init(kMaxBodies, kBodyMutexCount, kMaxBodyPairs, kMaxContactConstraints, broadPhaseLayers,
                        objectVsBroadPhase, objectPairs);
   }
@@ -90,9 +89,9 @@ struct alignas(64) Physics::State {
   JPH::PhysicsSystem physicsSystem;
 };
 
-Physics::Physics() {
+Physics::Physics(std::optional<unsigned> workers) {
   acquireJolt();
-  mState = std::make_unique<State>();
+  mState = std::make_unique<State>(workers.value_or(workerThreadCount(std::thread::hardware_concurrency())));
   mState->physicsSystem.OptimizeBroadPhase();
 }
 

@@ -6,6 +6,7 @@
 #include <Jolt/Jolt.h>
 
 #include <memory>
+#include <optional>
 
 JPH_NAMESPACE_BEGIN
 class BodyInterface;
@@ -25,7 +26,10 @@ unsigned workerThreadCount(unsigned hardwareThreads);
 /// process-wide set-up lives as long as the last of them).
 class Physics {
 public:
-  Physics();
+  /// `workers` threads step the world beside the calling one; none given:
+  /// workerThreadCount of the machine's. A world stepped beside the game (a
+  /// proof) takes none, so it never competes with the game's own.
+  explicit Physics(std::optional<unsigned> workers = std::nullopt);
   ~Physics();
   Physics(const Physics&) = delete;
   Physics& operator=(const Physics&) = delete;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "wsi/KeyMap.hpp"
+
 namespace ovra {
 
 bool FreeCamera::sMouseLook = false;
@@ -18,12 +20,12 @@ CameraUniform FreeCamera::getCameraUniform(float aspect) {
 
 bool* FreeCamera::keyFlag(SDL_Scancode scancode) {
   switch (scancode) {
-  case SDL_SCANCODE_W: return &mKeyW;
-  case SDL_SCANCODE_A: return &mKeyA;
-  case SDL_SCANCODE_S: return &mKeyS;
-  case SDL_SCANCODE_D: return &mKeyD;
-  case SDL_SCANCODE_Q: return &mKeyQ;
-  case SDL_SCANCODE_E: return &mKeyE;
+  case keys::kFlyForward: return &mKeyW;
+  case keys::kFlyLeft: return &mKeyA;
+  case keys::kFlyBack: return &mKeyS;
+  case keys::kFlyRight: return &mKeyD;
+  case keys::kFlyDown: return &mKeyQ;
+  case keys::kFlyUp: return &mKeyE;
   default: return nullptr;
   }
 }

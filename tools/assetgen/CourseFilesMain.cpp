@@ -11,7 +11,7 @@
 #include "game/course/CourseCatalog.hpp"
 #include "game/course/CourseLayout.hpp"
 #include "game/course/WorldMaps.hpp"
-#include "game/hud/Timer.hpp"
+#include "game/race/ClockText.hpp"
 #include "game/race/Autopilot.hpp"
 
 #include <cmath>

@@ -40,9 +40,22 @@ void shadowedText(ImDrawList* list, float size, ImVec2 at, ImU32 colour, const s
   list->AddText(ImGui::GetFont(), size, at, colour, text.c_str());
 }
 
+/// The finish panel's line about the best run: the finish's place once its
+/// proof is back, and what is known while it runs.
+std::string finishBestLine(const Race& race, FinishCheck check) {
+  switch (check) {
+  case FinishCheck::NewBest: return "New best time!";
+  case FinishCheck::Checking: return "Checking...";
+  case FinishCheck::Refused: return "Not proven: not kept";
+  case FinishCheck::None:
+  case FinishCheck::NotBest: break;
+  }
+  return race.getBest() ? "Best " + clockText(race.getBest()->time) : std::string("New best time!");
+}
+
 } // namespace
 
-RaceHudContent raceHudContent(const Race& race, int64_t now, bool newBest, std::optional<double> author) {
+RaceHudContent raceHudContent(const Race& race, int64_t now, FinishCheck check, std::optional<double> author) {
   RaceHudContent content;
   if (race.getBest()) {
     content.best = "Best " + clockText(race.getBest()->time);
@@ -53,7 +66,7 @@ RaceHudContent raceHudContent(const Race& race, int64_t now, bool newBest, std::
   if (race.isFinished()) {
     content.finish = RaceHudContent::Finish{
         .time = "Finished in " + clockText(race.getElapsedSeconds()),
-        .best = newBest || !race.getBest() ? std::string("New best time!") : "Best " + clockText(race.getBest()->time),
+        .best = finishBestLine(race, check),
         .medal = {},
         .next = {}};
     if (author) {

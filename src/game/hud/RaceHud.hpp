@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/race/Medal.hpp"
+#include "game/race/FinishCheck.hpp"
 
 #include <glm/vec4.hpp>
 
@@ -35,7 +36,8 @@ struct RaceHudContent {
 
 /// What the heads-up shows for a race at simulated time `now` (nanoseconds),
 /// on a course whose author time (seconds) is `author` when known.
-RaceHudContent raceHudContent(const Race& race, int64_t now, bool newBest, std::optional<double> author = {});
+/// `check` is what is known of the finish's place among the course's runs.
+RaceHudContent raceHudContent(const Race& race, int64_t now, FinishCheck check, std::optional<double> author = {});
 
 /// Draws it into the current Dear ImGui frame.
 void drawRaceHud(const RaceHudContent& content);

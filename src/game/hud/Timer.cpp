@@ -53,17 +53,6 @@ TextBlock encodeGlyphs(std::string_view text) {
   return block;
 }
 
-std::string clockText(double elapsedSeconds) {
-  const auto seconds = static_cast<uint64_t>(elapsedSeconds);
-  const auto hundredths = static_cast<uint64_t>(elapsedSeconds * 100.0);
-  return fmt::format("{:02}:{:02}:{:02}", (seconds / 60) % kFieldWrap, (seconds % 60) % kFieldWrap,
-                     hundredths % kFieldWrap);
-}
-
-std::string counterText(uint64_t collected, uint64_t total) {
-  return fmt::format("{:02}/{:02}", std::min(collected, total) % kFieldWrap, total % kFieldWrap);
-}
-
 float rightAlignedX(float screenWidth, size_t length) {
   const float n = static_cast<float>(length);
   return screenWidth - Timer::kMargin - Timer::kGlyphSize.x * n - Timer::kSpacing * (n - 1.0f);

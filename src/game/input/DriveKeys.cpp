@@ -12,16 +12,16 @@ void DriveKeys::onEvent(const SDL_Event& event) {
     return;
   }
   switch (event.key.key) {
-  case SDLK_RIGHT:
+  case ovra::keys::kRight:
     keyRight = pressed;
     break;
-  case SDLK_LEFT:
+  case ovra::keys::kLeft:
     keyLeft = pressed;
     break;
-  case SDLK_DOWN:
+  case ovra::keys::kBack:
     keyDown = pressed;
     break;
-  case SDLK_UP:
+  case ovra::keys::kForward:
     keyUp = pressed;
     break;
   default:

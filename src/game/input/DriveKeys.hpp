@@ -4,15 +4,9 @@
 #include <SDL3/SDL_events.h>
 
 #include "game/race/DriveInput.hpp"
+#include "wsi/KeyMap.hpp"
 
 namespace tarvik {
-
-/// R restarts the race, Backspace puts the car back on its wheels.
-inline constexpr SDL_Keycode kRestartKey = SDLK_R;
-inline constexpr SDL_Keycode kRecoverKey = SDLK_BACKSPACE;
-inline constexpr SDL_Keycode kMenuKey = SDLK_P;
-/// Keys that act on the race rather than drive: they never start its clock.
-inline bool isRaceKey(SDL_Keycode key) { return key == kRestartKey || key == kRecoverKey || key == kMenuKey; }
 
 struct DriveKeys {
   static constexpr float kSteerAngle = kFullLock;

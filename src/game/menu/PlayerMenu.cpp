@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "game/hud/Timer.hpp"
+#include "game/race/ClockText.hpp"
 
 namespace tarvik {
 

@@ -61,12 +61,12 @@ DriveInput Autopilot::next(const RaceSim& sim) {
   return {steer, kFullSpin};
 }
 
-AutopilotRun autopilotRun(const CourseLayout& course, uint64_t stepLimit) {
-  RaceSim sim(course);
+AutopilotRun autopilotRun(const CourseLayout& course, uint64_t stepLimit, std::stop_token stop) {
+  RaceSim sim(course, kBesideGameWorkers);
   sim.startClock();
   Autopilot autopilot;
   AutopilotRun run;
-  while (!run.finish && sim.getStepCount() < stepLimit && !sim.getTape().full()) {
+  while (!run.finish && sim.getStepCount() < stepLimit && !sim.getTape().full() && !stop.stop_requested()) {
     run.finish = sim.step(autopilot.next(sim)).finish;
     run.ghost.add(sim.pose());
   }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 
 #include "game/race/DriveInput.hpp"
 #include "game/race/Ghost.hpp"
@@ -15,8 +16,6 @@
 #include "game/race/RunTape.hpp"
 
 namespace tarvik {
-
-struct CourseLayout;
 
 class RaceSim;
 struct CourseLayout;
@@ -47,7 +46,9 @@ struct AutopilotRun {
 };
 
 /// Drives `course` in a simulation of its own until the finish or the step
-/// limit: the same course gives the same run, to the step.
-AutopilotRun autopilotRun(const CourseLayout& course, uint64_t stepLimit = kAutopilotStepLimit);
+/// limit: the same course gives the same run, to the step. A run stopped
+/// through `stop` ends where it stands, with no finish.
+AutopilotRun autopilotRun(const CourseLayout& course, uint64_t stepLimit = kAutopilotStepLimit,
+                          std::stop_token stop = {});
 
 } // namespace tarvik

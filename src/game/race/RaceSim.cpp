@@ -26,8 +26,8 @@ int64_t stepNanoseconds(uint64_t steps) {
          static_cast<int64_t>(steps % 3) * kNanosecondsPerThreeSteps / 3;
 }
 
-RaceSim::RaceSim(const CourseLayout& course)
-    : mCourse(course), mRace(course.checkpoints.size()) {
+RaceSim::RaceSim(const CourseLayout& course, std::optional<unsigned> physicsWorkers)
+    : mCourse(course), mPhysicsWorkers(physicsWorkers), mRace(course.checkpoints.size()) {
   buildWorld();
 }
 
@@ -36,7 +36,7 @@ RaceSim::~RaceSim() { destroyWorld(); }
 // The bodies go in in a fixed order (ground, trunks, car) into a new world:
 // it then steps the same way every time it is built.
 void RaceSim::buildWorld() {
-  mPhysics = std::make_unique<ovra::Physics>();
+  mPhysics = std::make_unique<ovra::Physics>(mPhysicsWorkers);
   mGround = std::make_unique<ovra::TerrainPhysics>(mPhysics.get());
   const GroundHeights& ground = mCourse.ground;
   if (!ground.pixels().empty()) {

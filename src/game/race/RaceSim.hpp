@@ -36,6 +36,10 @@ class VehiclePhysics;
 /// every third step and never drifting.
 int64_t stepNanoseconds(uint64_t steps);
 
+/// Physics threads of a simulation stepped beside the game (a proof, the
+/// autopilot's run): none, so that it never takes a core from the game's own.
+inline constexpr unsigned kBesideGameWorkers = 0;
+
 /// What one step changed that others react to.
 struct StepEvents {
   bool collected = false;            ///< a checkpoint was collected in this step
@@ -45,8 +49,10 @@ struct StepEvents {
 class RaceSim {
 public:
   /// Builds the world of `course` and puts the car at its start; the
-  /// layout is copied, so it need not outlive the simulation.
-  explicit RaceSim(const CourseLayout& course);
+  /// layout is copied, so it need not outlive the simulation. The physics
+  /// world steps on `physicsWorkers` threads beside the caller (see
+  /// ovra::Physics); the run is the same whatever their number.
+  explicit RaceSim(const CourseLayout& course, std::optional<unsigned> physicsWorkers = std::nullopt);
   ~RaceSim();
   RaceSim(const RaceSim&) = delete;
   RaceSim& operator=(const RaceSim&) = delete;
@@ -87,13 +93,13 @@ public:
   /// The chassis and the four wheels as they stand now.
   GhostFrame pose() const;
   const VehiclePhysics& getCar() const { return *mCar; }
-  ovra::Physics& getPhysics() { return *mPhysics; }
 
 private:
   void buildWorld();
   void destroyWorld();
 
   CourseLayout mCourse;
+  std::optional<unsigned> mPhysicsWorkers;
   std::unique_ptr<ovra::Physics> mPhysics;
   std::unique_ptr<ovra::TerrainPhysics> mGround;
   std::vector<JPH::BodyID> mTrunks;

@@ -264,7 +264,7 @@ std::optional<RecordSummary> readRecordSummary(const std::filesystem::path& path
   return RecordSummary{.course = record->course, .time = record->times.time, .medal = record->medal};
 }
 
-const std::optional<RaceRecord>& RecordsFile::load(const RecordCheck& check) {
+const std::optional<RaceRecord>& RecordsFile::load(const RecordCheck& check, std::stop_token stop) {
   mBest.reset();
   mKeepOut = false;
   mForeign = false;
@@ -297,6 +297,11 @@ const std::optional<RaceRecord>& RecordsFile::load(const RecordCheck& check) {
   }
   if (check) {
     auto ghost = check(*record);
+    if (!ghost && stop.stop_requested()) {
+      // Not proven, not disproven: the file stays as it is.
+      mKeepOut = true;
+      return mBest;
+    }
     if (!ghost) {
       setAside(fmt::format("holds a record that is not true ({})", ghost.error()), ".bad",
                "Racing without a best time.");

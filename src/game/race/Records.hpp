@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -80,8 +81,10 @@ public:
   /// one that `check` refuses: a warning, the file kept aside, no record.
   /// Unreadable (permissions, I/O): a warning, the file left in place and
   /// never written over. Another course's: no record, and the file is kept
-  /// aside before this course's first finish is written.
-  const std::optional<RaceRecord>& load(const RecordCheck& check = {});
+  /// aside before this course's first finish is written. When `stop` is
+  /// asked for while `check` runs, the record is neither taken nor kept
+  /// aside, and the file is not written afterwards.
+  const std::optional<RaceRecord>& load(const RecordCheck& check = {}, std::stop_token stop = {});
 
   /// Keeps `run` when it is faster than the best so far (or the first);
   /// returns true when it became the best. Written to the file at once; a

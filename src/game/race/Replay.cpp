@@ -19,11 +19,11 @@ constexpr double kTimeTolerance = 0.5e-6;
 bool sameTime(double a, double b) { return std::abs(a - b) <= kTimeTolerance; }
 } // namespace
 
-ReplayResult replayTape(const CourseLayout& course, const RunTape& tape) {
-  RaceSim sim(course);
+ReplayResult replayTape(const CourseLayout& course, const RunTape& tape, std::stop_token stop) {
+  RaceSim sim(course, kBesideGameWorkers);
   TapePlayer player(tape);
   ReplayResult result;
-  while (!player.done() && !result.finish) {
+  while (!player.done() && !result.finish && !stop.stop_requested()) {
     result.finish = player.step(sim).finish;
     if (sim.getRace().isStarted()) {
       result.ghost.add(sim.pose());
@@ -54,11 +54,15 @@ std::optional<std::string> impossibleTimes(const RaceTimes& times, uint64_t chec
   return std::nullopt;
 }
 
-std::expected<GhostTrack, std::string> verifyRecord(const CourseLayout& course, const RaceRecord& record) {
+std::expected<GhostTrack, std::string> verifyRecord(const CourseLayout& course, const RaceRecord& record,
+                                                    std::stop_token stop) {
   if (const auto impossible = impossibleTimes(record.times, course.checkpoints.size())) {
     return std::unexpected(fmt::format("refused: {}", *impossible));
   }
-  ReplayResult replay = replayTape(course, record.tape);
+  ReplayResult replay = replayTape(course, record.tape, stop);
+  if (stop.stop_requested()) {
+    return std::unexpected(kReplayStopped);
+  }
   if (!replay.finish) {
     return std::unexpected(fmt::format("the replay does not finish: its {} steps collect {} of {} checkpoints",
                                        replay.steps, replay.collected, course.checkpoints.size()));

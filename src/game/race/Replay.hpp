@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "game/race/Ghost.hpp"
@@ -25,8 +26,8 @@ struct ReplayResult {
 };
 
 /// Steps a new simulation of `course` with `tape`, up to the finish or the
-/// end of the tape.
-ReplayResult replayTape(const CourseLayout& course, const RunTape& tape);
+/// end of the tape, or until `stop` is asked for between two steps.
+ReplayResult replayTape(const CourseLayout& course, const RunTape& tape, std::stop_token stop = {});
 
 /// Whether a record's times can be true on `course` at all: as many splits
 /// as checkpoints, each after the one before, the last one the time, and a
@@ -36,7 +37,12 @@ std::optional<std::string> impossibleTimes(const RaceTimes& times, uint64_t chec
 /// Accepts a record only when its times can be true and replaying its tape
 /// from the course's start reaches the finish at its time and splits (as the
 /// file keeps them, to the microsecond). The ghost of the run, or where the
-/// replay parts from the record.
-std::expected<GhostTrack, std::string> verifyRecord(const CourseLayout& course, const RaceRecord& record);
+/// replay parts from the record. A replay stopped through `stop` proves
+/// nothing: its error is kReplayStopped.
+std::expected<GhostTrack, std::string> verifyRecord(const CourseLayout& course, const RaceRecord& record,
+                                                    std::stop_token stop = {});
+
+/// verifyRecord's error for a replay stopped before its end.
+inline constexpr const char* kReplayStopped = "the replay was stopped";
 
 } // namespace tarvik

@@ -24,7 +24,7 @@ constexpr unsigned kUpdatesBeforeSound = 2;
 } // namespace
 
 bool toggleMuteOnKey(const SDL_Event& event, ovra::SettingsStore& settings) {
-  if (event.type != SDL_EVENT_KEY_DOWN || event.key.repeat || event.key.key != SDLK_M) {
+  if (event.type != SDL_EVENT_KEY_DOWN || event.key.repeat || event.key.key != ovra::keys::kMute) {
     return false;
   }
   settings.change([](ovra::Settings& changed) { changed.mute = !changed.mute; });
