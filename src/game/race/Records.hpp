@@ -1,7 +1,7 @@
 #pragma once
 // The best run kept between runs of the program: its time, its split at every
 // checkpoint and its inputs (the tape that proves the time and replays as its
-// ghost), in a text file in the player's data folder (README.md, "Files", describes
+// ghost), in a text file in the player's data folder (docs/files.md describes
 // the format). The file is written whole or not at all. Nothing is ever
 // deleted: a file that is not a record, or whose record fails its replay, is
 // kept aside under a new name ("<name>.bad", "<name>.bad.2", ...); one that
