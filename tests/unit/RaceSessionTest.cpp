@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/car/VehiclePhysics.hpp"
 #include "game/course/CourseLayout.hpp"
 #include "game/race/ClockText.hpp"
 #include "game/race/Records.hpp"
@@ -153,10 +154,12 @@ TEST(RaceSession, AFinishIsCheckedBesideTheGameKeptWhenProvenAndReplaysToItsTime
     ASSERT_TRUE(replayed);
     EXPECT_EQ(replayed->times.time, best);
 
-    // A slower run is no best, known at once.
+    // A slower run (standing a while with the clock running) is no best,
+    // known at once.
     f.session.restart();
     EXPECT_FALSE(f.session.isReplaying());
-    for (int i = 0; i < 60; ++i) {
+    f.session.press();
+    for (int i = 0; i < 120; ++i) {
       f.session.step({});
     }
     EXPECT_TRUE(f.session.ghostPose()) << "the best run's ghost drives beside a running race";
@@ -174,6 +177,8 @@ TEST(RaceSession, AFinishIsCheckedBesideTheGameKeptWhenProvenAndReplaysToItsTime
 
 TEST(RaceSession, TheRunIsTheSameWhateverThePhysicsWorkerCount) {
   const ovra::test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "none");
+  std::filesystem::create_directories(dir.path() / "two");
   SessionFixture none(dir.path() / "none", 0);
   SessionFixture two(dir.path() / "two", 2);
   const auto a = none.driveToFinish();
@@ -186,12 +191,15 @@ TEST(RaceSession, TheRunIsTheSameWhateverThePhysicsWorkerCount) {
 TEST(RaceSession, LeavingTheCourseStopsARunningProofAndKeepsTheFileAsItWas) {
   const ovra::test::TempDir dir;
   const std::filesystem::path file = dir.path() / "records.txt";
-  // A record whose tape idles for as long as a tape may run: its replay
-  // would take many seconds before it could refuse it.
+  // A record whose tape drives in circles with the clock running for as
+  // long as a tape may run: its replay would take many seconds before it
+  // could refuse it.
   RaceRecord record{.course = courseFingerprint(straightCourse().checkpoints),
                     .times = {.time = 2.0, .splits = {1.0, 2.0}}};
+  record.tape.markStart();
+  const TapeInput circling = toTape({.steerAngle = kFullLock, .wheelSpeed = kFullSpin});
   for (uint64_t i = 0; i < RunTape::kMaxSteps; ++i) {
-    record.tape.add({}, false);
+    record.tape.add(circling, false);
   }
   const std::string text = serialiseRecord(record);
   std::ofstream(file) << text;
