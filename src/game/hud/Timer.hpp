@@ -14,6 +14,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "game/race/ClockText.hpp"
 #include "game/race/Race.hpp"
 #include "rhi/Upload.hpp"
 #include "scene/GameObject.hpp"
@@ -50,8 +51,6 @@ static_assert(sizeof(TextBlock) == 96);
 uint32_t glyphIndex(char c);
 /// The glyphs of the first (at most 16) characters of `text`.
 TextBlock encodeGlyphs(std::string_view text);
-/// "MM:SS:hh"; each field wraps at 100, so the minutes start over after 99.
-std::string clockText(double elapsedSeconds);
 /// "CC/TT" with the collected count capped at the total; each wraps at 100.
 std::string counterText(uint64_t collected, uint64_t total);
 /// Left edge of a line of `length` glyphs that ends at the right margin.

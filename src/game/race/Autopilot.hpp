@@ -17,9 +17,7 @@
 namespace tarvik {
 
 struct CourseLayout;
-
 class RaceSim;
-struct CourseLayout;
 
 class Autopilot {
 public:

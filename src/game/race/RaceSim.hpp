@@ -87,7 +87,6 @@ public:
   /// The chassis and the four wheels as they stand now.
   GhostFrame pose() const;
   const VehiclePhysics& getCar() const { return *mCar; }
-  ovra::Physics& getPhysics() { return *mPhysics; }
 
 private:
   void buildWorld();

@@ -14,7 +14,7 @@
 
 #include "game/course/CourseCatalog.hpp"
 #include "game/course/CourseLayout.hpp"
-#include "game/hud/Timer.hpp"
+#include "game/race/ClockText.hpp"
 #include "game/car/VehiclePhysics.hpp"
 #include "game/race/Autopilot.hpp"
 #include "game/race/RaceSim.hpp"
