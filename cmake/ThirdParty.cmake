@@ -43,7 +43,10 @@ else()
   include(${CMAKE_CURRENT_LIST_DIR}/ThirdPartyLibraries.cmake)
 endif()
 
-# Header-only pieces: cgltf, stb and the Vulkan Memory Allocator.
+# Header-only pieces: stb alone (the headless library decodes images with
+# it), and with it cgltf and the Vulkan Memory Allocator.
+add_library(tarvik_stb INTERFACE)
+target_include_directories(tarvik_stb SYSTEM INTERFACE /usr/include/stb)
 add_library(tarvik_thirdparty INTERFACE)
-target_include_directories(tarvik_thirdparty SYSTEM INTERFACE
-  ${TARVIK_THIRDPARTY}/raylib/src/external /usr/include/stb)
+target_include_directories(tarvik_thirdparty SYSTEM INTERFACE ${TARVIK_THIRDPARTY}/raylib/src/external)
+target_link_libraries(tarvik_thirdparty INTERFACE tarvik_stb)

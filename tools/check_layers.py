@@ -1,121 +1,136 @@
 #!/usr/bin/env python3
-"""Fails when a source file includes a header of a layer above its own.
+"""Fails when a source file includes what its floor or room may not reach.
 
-The folders of src/ are layers (docs/development.md, "Source layout"): each may
-include headers of the layers below it. The application and the developer UI
-meet in both directions by design; every other upward include is a fault.
+The folders of src/ are floors and the folders of src/game/ are rooms
+(docs/development.md, "Source layout"); the files directly in src/game/ (the
+game layer) are one more node above the rooms. NODES below says what each may
+include besides itself: the other nodes, quoted ("scene/Scene.hpp"), and
+which of the guarded third-party libraries, in angle brackets (<SDL3/...>).
+Any other system header is free. The graph must have no cycle, so no two
+floors and no two rooms can include each other.
 
-Inside game/, the rooms are checked the same way, and the race simulation
-(game/race/) is held to more: nothing it includes, directly or through other
-headers, may reach a window, the GPU, the UI or the sound, so that tools and
-tests can step a race without any of them.
+The headless nodes are the library `tarvik_core` (CMakeLists.txt): they may
+reach each other and nothing that opens a window, draws or plays a sound.
+
+Only the entry point, app/main.cpp, which assembles everything, is exempt.
 """
 import re
 import sys
 from pathlib import Path
 
-# Each folder and the folders it may include, besides its own.
-ALLOWED = {
-    "base": set(),
-    "wsi": {"base"},
-    "rhi": {"wsi", "base"},
-    "physics": {"base"},
-    "audio": {"base"},
-    "scene": {"physics", "rhi", "wsi", "base"},
-    "app": {"ui", "scene", "physics", "rhi", "wsi", "base"},
-    "ui": {"app", "scene", "physics", "rhi", "wsi", "base"},
-    "game": {"app", "ui", "scene", "physics", "audio", "rhi", "wsi", "base"},
+# The guarded libraries, by the start of their headers' names.
+SDL = ("SDL3/",)
+# Input events only: the scene's cameras and objects take them, open nothing.
+SDL_EVENTS = ("SDL3/SDL_events.h", "SDL3/SDL_version.h")
+VULKAN = ("vulkan/", "vk_mem_alloc.h")
+SHADERC = ("shaderc/",)
+IMGUI = ("imgui",)
+JOLT = ("Jolt/",)
+STB = ("stb_",)
+CGLTF = ("cgltf.h",)
+X11 = ("X11/",)
+GUARDED = SDL + VULKAN + SHADERC + IMGUI + JOLT + STB + CGLTF + X11
+
+# The game's rooms that are not headless may use these floors.
+DRAWN_FLOORS = {"scene", "audio", "physics", "rhi", "wsi", "image", "base"}
+DRAWN_SYSTEM = SDL + IMGUI + JOLT + VULKAN
+
+# Each node: the nodes it may include, and the guarded headers it may include.
+NODES = {
+    "base": (set(), ()),
+    "image": ({"base"}, STB),
+    "physics": ({"base"}, JOLT),
+    "audio": ({"base"}, SDL),
+    "wsi": ({"base"}, SDL + VULKAN + X11),
+    "rhi": ({"wsi", "image", "base"}, VULKAN + SHADERC),
+    "scene": ({"rhi", "wsi", "image", "base"}, SDL_EVENTS + VULKAN + CGLTF),
+    "ui": ({"scene", "rhi", "wsi", "image", "base"}, SDL + VULKAN + IMGUI),
+    "app": ({"ui", "scene", "audio", "physics", "rhi", "wsi", "image", "base"}, SDL + VULKAN + IMGUI),
+    "game/course": ({"physics", "image", "base"}, JOLT),
+    "game/car": ({"physics", "base"}, JOLT),
+    "game/race": ({"game/course", "game/car", "physics", "image", "base"}, JOLT),
+    "game/hud": ({"game/race"} | DRAWN_FLOORS, DRAWN_SYSTEM),
+    "game/world": ({"game/hud", "game/race", "game/course", "game/car"} | DRAWN_FLOORS, DRAWN_SYSTEM),
+    "game/input": ({"game/race"} | DRAWN_FLOORS, DRAWN_SYSTEM),
+    "game/sound": ({"game/input", "game/race", "game/car"} | DRAWN_FLOORS, DRAWN_SYSTEM),
+    "game/menu": ({"game/race"} | DRAWN_FLOORS, DRAWN_SYSTEM),
+    "game": ({"game/world", "game/hud", "game/race", "game/course", "game/car", "game/input", "game/sound",
+              "game/menu", "ui"} | DRAWN_FLOORS, DRAWN_SYSTEM),
 }
-# The rooms of game/ and the rooms each may include, besides its own. Files
-# directly in game/ (the game layer) may include every room.
-GAME_ROOMS = {
-    "race": {"course", "car"},
-    "car": {"race"},
-    "course": {"race", "car", "hud"},
-    "hud": {"race"},
-    "sound": {"race", "car", "input"},
-    "input": {"race"},
-    "menu": {"race", "hud"},
-}
-HEADLESS_ROOM = "race"
-# What the race simulation may reach: the floors without a window, GPU, UI or
-# sound, and the one image decoder of rhi/ (the course's maps are images).
-HEADLESS_FLOORS = {"base", "physics", "game"}
-HEADLESS_FILES = {"rhi/TextureFile.hpp"}
-HEADLESS_FORBIDDEN_SYSTEM = re.compile(r"^(vulkan/|SDL3/|imgui|vk_mem_alloc|shaderc/)")
-# The entry point assembles the framework and the game: it may include anything.
+HEADLESS = {"base", "image", "physics", "game/course", "game/car", "game/race"}
+HEADLESS_SYSTEM = JOLT + STB
+
 ENTRY_POINT = Path("app/main.cpp")
-INCLUDE = re.compile(r'^\s*#\s*include\s+"(\w+)/[^"]+"', re.M)
-ANY_INCLUDE = re.compile(r'^\s*#\s*include\s+[<"]([^>"]+)[>"]', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^>"]+)[>"]', re.M)
 
 
-def room_of(relative):
-    parts = relative.parts
-    return parts[1] if parts[0] == "game" and len(parts) > 2 else None
+def node_of(relative):
+    """The node a path relative to src/ belongs to, or None for no folder."""
+    parts = Path(relative).parts
+    if len(parts) < 2:
+        return None
+    if parts[0] == "game" and len(parts) > 2:
+        return f"game/{parts[1]}"
+    return parts[0]
 
 
-def violations(src):
+def graph_problems():
+    """The graph's own faults: unknown nodes, a headless node that reaches
+    further, and cycles."""
+    for node, (uses, system) in NODES.items():
+        for other in sorted(uses - NODES.keys()):
+            yield f"check_layers.py: {node} may use '{other}', which is no node"
+        if node in HEADLESS:
+            for other in sorted(uses - HEADLESS):
+                yield f"check_layers.py: the headless {node} may use {other}, which is not headless"
+            for name in system:
+                if name not in HEADLESS_SYSTEM:
+                    yield f"check_layers.py: the headless {node} may include <{name}...>"
+    # Depth-first search; a node met again while still open closes a cycle.
+    state = {}
+
+    def visit(node, path):
+        state[node] = "open"
+        for other in sorted(NODES[node][0] & NODES.keys()):
+            if state.get(other) == "open":
+                cycle = path[path.index(other):] + [other]
+                yield f"check_layers.py: the nodes form a cycle: {' -> '.join(cycle)}"
+            elif other not in state:
+                yield from visit(other, path + [other])
+        state[node] = "done"
+
+    for node in sorted(NODES):
+        if node not in state:
+            yield from visit(node, [node])
+
+
+def include_problems(src):
     for path in sorted(src.rglob("*.[ch]pp")):
         relative = path.relative_to(src)
         if relative == ENTRY_POINT:
             continue
-        layer = relative.parts[0]
-        if layer not in ALLOWED:
-            yield f"{path}: folder '{layer}' is not a known layer"
+        node = node_of(relative)
+        if node not in NODES:
+            yield f"{path}: '{node or relative}' is neither a known floor nor a known room"
             continue
-        text = path.read_text()
-        for match in INCLUDE.finditer(text):
-            target = match.group(1)
-            if target != layer and target in ALLOWED and target not in ALLOWED[layer]:
-                yield f"{path}: {layer}/ may not include {match.group(0).strip()}"
-        room = room_of(relative)
-        if layer == "game" and len(relative.parts) > 2 and room not in GAME_ROOMS:
-            yield f"{path}: game/{room}/ is not a known room"
-            continue
-        if room is None:
-            continue
-        for match in ANY_INCLUDE.finditer(text):
-            target = Path(match.group(1))
-            target_room = room_of(target) if target.parts[0] == "game" else None
-            if target_room is None and target.parts[0] == "game" and len(target.parts) == 2:
-                yield f"{path}: game/{room}/ may not include the game layer ({target})"
-            elif target_room and target_room != room and target_room not in GAME_ROOMS[room]:
-                yield f"{path}: game/{room}/ may not include {target}"
-
-
-def headless_violations(src):
-    """Follows the includes of every file of the race simulation's room."""
-    for path in sorted((src / "game" / HEADLESS_ROOM).glob("*.[ch]pp")):
-        seen = set()
-        todo = [(path.relative_to(src), [])]
-        while todo:
-            relative, chain = todo.pop()
-            if relative in seen:
-                continue
-            seen.add(relative)
-            file = src / relative
-            if not file.exists():
-                continue
-            for match in ANY_INCLUDE.finditer(file.read_text()):
-                name = match.group(1)
-                target = Path(name)
-                via = chain + [str(relative)]
-                if HEADLESS_FORBIDDEN_SYSTEM.match(name):
-                    yield f"{path}: the race simulation reaches <{name}> via {' -> '.join(via)}"
-                    continue
-                if not (src / target).exists():
-                    continue  # a system or third-party header
-                if name in HEADLESS_FILES:
-                    continue
-                if target.parts[0] not in HEADLESS_FLOORS:
-                    yield f"{path}: the race simulation reaches {name} via {' -> '.join(via)}"
-                    continue
-                todo.append((target, via))
+        uses, system = NODES[node]
+        for match in INCLUDE.finditer(path.read_text()):
+            bracket, name = match.groups()
+            line = match.group(0).strip()
+            if (src / name).exists():
+                target = node_of(name)
+                if target != node and target not in uses:
+                    yield f"{path}: {node} may not include {line}"
+            elif bracket == '"':
+                if node_of(name) in NODES:
+                    yield f"{path}: {line} names no file of src/"
+            elif name.startswith(GUARDED) and not name.startswith(system):
+                yield f"{path}: {node} may not include {line}"
 
 
 def main():
     src = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[1] / "src")
-    found = list(violations(src)) + list(headless_violations(src))
+    found = list(graph_problems()) + list(include_problems(src))
     for line in found:
         print(line)
     return 1 if found else 0

@@ -111,14 +111,7 @@ Application::~Application() {
 }
 
 void Application::run() {
-  registerLayer<DebugLayer>(*mScene, mSettings, mVulkanContext, mFrameTargets);
-  mDebugLayer = nullptr;
-  for (const auto& layer : mLayers) {
-    if (auto* debug = dynamic_cast<DebugLayer*>(layer.get())) {
-      mDebugLayer = debug;
-      break;
-    }
-  }
+  mDebugLayer = &registerLayer<DebugLayer>(*mScene, mSettings, mVulkanContext, mFrameTargets);
   mRunning = true;
   int64_t previous = nowNanoseconds();
   int skipped = 0; ///< frames in a row with nothing to draw on

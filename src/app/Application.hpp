@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/ApplicationDescription.hpp"
-#include "app/ILayer.hpp"
+#include "scene/ILayer.hpp"
 #include "ui/ImGuiPass.hpp"
 #include "base/Settings.hpp"
 #include "base/FixedStep.hpp"

@@ -19,7 +19,7 @@
 #include "base/PlayerFolders.hpp"
 #include "base/Settings.hpp"
 #include "base/WholeFile.hpp"
-#include "game/Commands.hpp"
+#include "game/race/Commands.hpp"
 #include "game/GameLayer.hpp"
 #include "game/course/CourseCatalog.hpp"
 #include "rhi/Extensions.hpp"

@@ -58,16 +58,8 @@ std::string_view qualityName(Quality quality) {
 }
 
 std::optional<Quality> parseQuality(std::string_view text) {
-  if (text == "Full") {
-    return Quality::Full;
-  }
-  if (text == "Fast") {
-    return Quality::Fast;
-  }
-  if (text == "Auto") {
-    return Quality::Auto;
-  }
-  return std::nullopt;
+  const auto named = std::ranges::find(kQualities, text, qualityName);
+  return named == kQualities.end() ? std::nullopt : std::optional(*named);
 }
 
 Settings settingsInIniText(std::string_view text) {

@@ -9,6 +9,7 @@
 // SettingsStore, and the store tells every listener once that something
 // changed. Nobody polls them per frame.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,8 +21,10 @@ namespace ovra {
 /// Auto holds the frame rate by moving the 3D passes' resolution between
 /// Fast's and Full's (see AutoScale).
 enum class Quality { Full, Fast, Auto };
+/// Every quality, in the order every list of them shows.
+inline constexpr std::array kQualities{Quality::Auto, Quality::Full, Quality::Fast};
 
-/// "Full", "Fast" or "Auto".
+/// "Full", "Fast" or "Auto": the one place the names are written.
 std::string_view qualityName(Quality quality);
 std::optional<Quality> parseQuality(std::string_view text);
 

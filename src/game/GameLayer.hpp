@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ILayer.hpp"
+#include "scene/ILayer.hpp"
 #include "base/Settings.hpp"
 #include "game/course/CourseCatalog.hpp"
-#include "game/course/CourseWorld.hpp"
+#include "game/world/CourseWorld.hpp"
 #include "game/input/DriveKeys.hpp"
 #include "game/menu/MenuController.hpp"
 

@@ -12,7 +12,7 @@
 #include "rhi/Descriptor.hpp"
 #include "rhi/Image.hpp"
 #include "rhi/Sampler.hpp"
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 
 namespace ovra::rhi {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The base of everything that lives in the scene and takes part in the frame:
-// a name, a transform, an optional mesh and pipeline, and the six operations
+// a name, a transform, an optional mesh and pipeline, and the eight operations
 // through which the framework drives it.
 
 #include <memory>

@@ -8,14 +8,13 @@
 #include <glm/geometric.hpp>
 
 #include "base/Log.hpp"
-#include "physics/TerrainPhysics.hpp"
 #include "rhi/Buffer.hpp"
 #include "rhi/Descriptor.hpp"
 #include "rhi/Image.hpp"
 #include "rhi/Pipeline.hpp"
 #include "rhi/PipelineBuilder.hpp"
 #include "rhi/Sampler.hpp"
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 #include "rhi/Upload.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "scene/MeshPipeline.hpp"
@@ -199,9 +198,8 @@ ShadowCasterMask findShadowCasterPatches(const uint16_t* pixels, int width, int 
 }
 
 Terrain::Terrain(std::shared_ptr<rhi::VulkanContext> context, std::shared_ptr<rhi::Descriptor> scene,
-                 std::shared_ptr<TerrainPhysics> physics, rhi::TextureFile heightmapFile,
-                 std::optional<SurfaceFiles> surfaces)
-    : mVulkanContext(std::move(context)), mSceneDescriptor(std::move(scene)), mTerrainPhysics(std::move(physics)) {
+                 TextureFile heightmapFile, std::optional<SurfaceFiles> surfaces)
+    : mVulkanContext(std::move(context)), mSceneDescriptor(std::move(scene)) {
   generateBaseMesh();
   loadHeightmap(std::move(heightmapFile));
   if (!surfaces) {
@@ -219,7 +217,6 @@ Terrain::Terrain(std::shared_ptr<rhi::VulkanContext> context, std::shared_ptr<rh
 Terrain::~Terrain() {
   mHeightmapSampler.reset();
   mTextureSampler.reset();
-  mTerrainPhysics.reset();
   mWireframePipeline.reset();
   mPipeline.reset();
   mDescriptor.reset();
@@ -241,16 +238,13 @@ void Terrain::generateBaseMesh() {
   mIndexCount = static_cast<uint32_t>(mesh.indices.size());
 }
 
-void Terrain::loadHeightmap(rhi::TextureFile file) {
+void Terrain::loadHeightmap(TextureFile file) {
   const auto* pixels = static_cast<const uint16_t*>(file.pixels.get());
   mHeights.assign(pixels, pixels + size_t(file.width) * size_t(file.height));
   mHeightsWidth = file.width;
   mHeightsHeight = file.height;
   mShadowReceivers = groundReceiverBoxes(mHeights.data(), mHeightsWidth, mHeightsHeight, kShadowReceiverCells,
                                          kShadowReceiverHeight);
-  if (mTerrainPhysics) {
-    mTerrainPhysics->createBody(static_cast<const uint16_t*>(file.pixels.get()), file.width, file.height);
-  }
   mHeightmap = rhi::uploadTexture(
       *mVulkanContext, std::move(file),
       {.format = vk::Format::eR16Unorm,
@@ -270,7 +264,7 @@ void Terrain::loadHeightmap(rhi::TextureFile file) {
 std::expected<Terrain::SurfaceFiles, std::string> Terrain::readSurfaceFiles() {
   SurfaceFiles files;
   for (size_t i = 0; i < files.size(); ++i) {
-    auto file = rhi::TextureFile::read(kTexturePaths[i], 4, 8);
+    auto file = TextureFile::read(kTexturePaths[i], 4, 8);
     if (!file) {
       return std::unexpected(fmt::format("Failed to load terrain texture: {}", errorText(kTexturePaths[i])));
     }

@@ -19,14 +19,13 @@
 
 #include "base/World.hpp"
 #include "rhi/Frame.hpp"
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 #include "scene/DebugMode.hpp"
 #include "scene/ShadowMap.hpp"
 #include "scene/Vertex.hpp"
 
 namespace ovra {
 
-class TerrainPhysics;
 namespace rhi {
 class Buffer;
 class Descriptor;
@@ -43,17 +42,15 @@ public:
   static constexpr float kCellSize = kWorldExtent / kPatches;
 
   /// The three surface textures, front (facing +Z or -Z), side and up.
-  using SurfaceFiles = std::array<rhi::TextureFile, 3>;
+  using SurfaceFiles = std::array<TextureFile, 3>;
   /// Decodes the surface textures, which may be done on any thread ahead of
   /// the terrain; the error is the whole message of the fatal error.
   static std::expected<SurfaceFiles, std::string> readSurfaceFiles();
 
-  /// `heightmap` holds one 16-bit channel; it also builds the body of
-  /// `terrainPhysics`, when there is one. Without `surfaces` the terrain
+  /// `heightmap` holds one 16-bit channel. Without `surfaces` the terrain
   /// reads them itself (a file that cannot be read is fatal).
   Terrain(std::shared_ptr<rhi::VulkanContext> vulkanContext, std::shared_ptr<rhi::Descriptor> sceneDescriptor,
-          std::shared_ptr<TerrainPhysics> terrainPhysics, rhi::TextureFile heightmap,
-          std::optional<SurfaceFiles> surfaces = std::nullopt);
+          TextureFile heightmap, std::optional<SurfaceFiles> surfaces = std::nullopt);
   ~Terrain();
   Terrain(const Terrain&) = delete;
   Terrain& operator=(const Terrain&) = delete;
@@ -85,7 +82,7 @@ public:
 
 private:
   void generateBaseMesh();
-  void loadHeightmap(rhi::TextureFile file);
+  void loadHeightmap(TextureFile file);
   void loadTerrainTextures(SurfaceFiles files);
   void createDescriptor();
   void createPipeline();
@@ -114,7 +111,6 @@ private:
   /// Made the first time the wireframe view is drawn: a debug view need not
   /// cost every start its pipeline.
   mutable std::shared_ptr<rhi::Pipeline> mWireframePipeline;
-  std::shared_ptr<TerrainPhysics> mTerrainPhysics;
 };
 
 /// The patch grid: 32 x 32 vertices at height 0 and 31 x 31 patches of four

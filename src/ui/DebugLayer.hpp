@@ -15,7 +15,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "app/ILayer.hpp"
+#include "scene/ILayer.hpp"
 #include "base/Settings.hpp"
 #include "scene/DebugMode.hpp"
 #include "scene/ICamera.hpp"

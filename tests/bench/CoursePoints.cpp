@@ -9,10 +9,10 @@
 #include <span>
 #include <string>
 
-#include "game/course/Checkpoints.hpp"
+#include "game/course/Checkpoint.hpp"
 #include "game/course/CourseCatalog.hpp"
 #include "game/course/GroundHeights.hpp"
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 
 using namespace tarvik;
 
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     }
     files = course->files;
   }
-  auto props = ovra::rhi::TextureFile::read(files.propMap, 3, 8);
+  auto props = ovra::TextureFile::read(files.propMap, 3, 8);
   auto ground = GroundHeights::load(files.heightmap);
   if (!props || !ground) {
     std::fprintf(stderr, "course-points: cannot read the prop map or the heightmap under %s\n", assets.c_str());

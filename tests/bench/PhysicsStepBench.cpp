@@ -12,15 +12,15 @@
 #include <benchmark/benchmark.h>
 #include <glm/gtc/quaternion.hpp>
 
-#include "game/course/Checkpoints.hpp"
+#include "game/course/Checkpoint.hpp"
 #include "game/input/DriveKeys.hpp"
 #include "game/course/GroundHeights.hpp"
-#include "game/course/Trees.hpp"
-#include "game/car/Vehicle.hpp"
+#include "game/course/TreeLayout.hpp"
+#include "game/world/Vehicle.hpp"
 #include "game/car/VehiclePhysics.hpp"
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 
 #include <Jolt/Jolt.h>
 #include <Jolt/Physics/PhysicsSystem.h>
@@ -39,9 +39,9 @@ struct World {
   uint64_t collected = 0;
 
   explicit World(const std::string& assets) {
-    auto heightmap = ovra::rhi::TextureFile::read(assets + "/textures/heightmap.png", 1, 16);
+    auto heightmap = ovra::TextureFile::read(assets + "/textures/heightmap.png", 1, 16);
     auto ground = GroundHeights::load(assets + "/textures/heightmap.png");
-    auto props = ovra::rhi::TextureFile::read(assets + "/textures/props.png", 3, 8);
+    auto props = ovra::TextureFile::read(assets + "/textures/props.png", 3, 8);
     if (!heightmap || !ground || !props) {
       std::fprintf(stderr, "cannot read the generated assets under %s\n", assets.c_str());
       std::exit(1);

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "FuzzSupport.hpp"
-#include "game/course/Checkpoints.hpp"
+#include "game/course/Checkpoint.hpp"
 #include "game/course/GroundHeights.hpp"
-#include "game/course/Trees.hpp"
+#include "game/course/TreeLayout.hpp"
 
 using namespace tarvik;
 

@@ -12,10 +12,10 @@
 #include <stb_image.h>
 
 #include "FuzzSupport.hpp"
-#include "game/course/Checkpoints.hpp"
+#include "game/course/Checkpoint.hpp"
 #include "game/course/GroundHeights.hpp"
-#include "game/course/Trees.hpp"
-#include "rhi/TextureFile.hpp"
+#include "game/course/TreeLayout.hpp"
+#include "image/TextureFile.hpp"
 
 using namespace tarvik;
 
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto& path = scratch.write(std::span(data, size));
 
-  const auto props = rhi::TextureFile::read(path, 3, 8);
+  const auto props = TextureFile::read(path, 3, 8);
   if (!props) {
     return 0;
   }

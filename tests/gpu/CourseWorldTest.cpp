@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/course/CourseWorld.hpp"
+#include "game/world/CourseWorld.hpp"
 #include "game/race/RaceSim.hpp"
 #include "rhi/Device.hpp"
 #include "rhi/VulkanContext.hpp"

@@ -8,7 +8,7 @@
 
 #include "rhi/Buffer.hpp"
 #include "rhi/Image.hpp"
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 #include "scene/Geometry.hpp"
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
@@ -89,7 +89,7 @@ private:
 
 /// Flat ground at height 0 with one block of the greatest height over
 /// [x0, x1] x [z0, z1] (world metres), as a 64 x 64 heightmap.
-rhi::TextureFile groundWithBlock(float x0, float x1, float z0, float z1) {
+TextureFile groundWithBlock(float x0, float x1, float z0, float z1) {
   constexpr int kSize = 64;
   auto* pixels = static_cast<uint16_t*>(std::malloc(sizeof(uint16_t) * kSize * kSize));
   for (int row = 0; row < kSize; ++row) {
@@ -100,7 +100,7 @@ rhi::TextureFile groundWithBlock(float x0, float x1, float z0, float z1) {
       pixels[row * kSize + column] = block ? 65535 : 0;
     }
   }
-  rhi::TextureFile file;
+  TextureFile file;
   file.pixels.reset(pixels);
   file.width = kSize;
   file.height = kSize;
@@ -186,7 +186,7 @@ TEST_F(ShadowMapTest, GroundBetweenTheSunAndTheViewShadesIt) {
     Scene scene(sEnvironment->context);
     ShadowMap* shadowMap = scene.getShadowMap();
     ASSERT_NE(shadowMap, nullptr);
-    Terrain terrain(sEnvironment->context, scene.getDescriptor(), nullptr,
+    Terrain terrain(sEnvironment->context, scene.getDescriptor(),
                     groundWithBlock(c.block.x, c.block.y, c.block.z, c.block.w));
     scene.setTerrain(&terrain);
     terrain.setTessellationFactor(1.0f);

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/course/Checkpoints.hpp"
+#include "game/world/Checkpoints.hpp"
 #include "game/course/GroundHeights.hpp"
-#include "game/course/Trees.hpp"
+#include "game/world/Trees.hpp"
 #include "scene/Geometry.hpp"
 
 using namespace tarvik;

@@ -14,7 +14,7 @@
 #include "base/World.hpp"
 #include "physics/Physics.hpp"
 #include "physics/TerrainPhysics.hpp"
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 #include "scene/Scene.hpp"
 #include "scene/Terrain.hpp"
 
@@ -162,7 +162,7 @@ TEST(ShadowCasters, OnlyGroundThatShadesSomethingElse) {
 // On the game's own heightmap under the default sun, most of the ground
 // shades nothing but itself and stays out of the shadow pass.
 TEST(ShadowCasters, TheGamesGroundUnderTheDefaultSunDrawsLessThanHalf) {
-  auto heightmap = rhi::TextureFile::read(std::filesystem::path(TARVIK_ASSETS_DIR) / "textures/heightmap.png", 1, 16);
+  auto heightmap = TextureFile::read(std::filesystem::path(TARVIK_ASSETS_DIR) / "textures/heightmap.png", 1, 16);
   ASSERT_TRUE(heightmap.has_value());
   const glm::vec3 sun(sunDirection(56.0f, 29.0f));
   const ShadowCasterMask mask = findShadowCasterPatches(static_cast<const uint16_t*>(heightmap->pixels.get()),

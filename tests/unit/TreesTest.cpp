@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "game/course/GroundHeights.hpp"
-#include "game/course/Trees.hpp"
+#include "game/world/Trees.hpp"
 #include "physics/Layers.hpp"
 #include "physics/Physics.hpp"
 

@@ -2,7 +2,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "game/car/Vehicle.hpp"
+#include "game/world/Vehicle.hpp"
 
 using namespace tarvik;
 

@@ -11,8 +11,8 @@
 #include "game/course/CourseCatalog.hpp"
 #include "game/course/CourseLayout.hpp"
 #include "game/course/WorldMaps.hpp"
-#include "game/race/ClockText.hpp"
 #include "game/race/Autopilot.hpp"
+#include "game/race/ClockText.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -14,7 +14,6 @@
 #include "base/WholeFile.hpp"
 #include "base/World.hpp"
 #include "game/course/Checkpoint.hpp"
-#include "game/race/Records.hpp"
 
 namespace tarvik {
 
@@ -287,10 +286,6 @@ double courseLength(const CourseInfo& course, const glm::vec3& spawn, std::span<
     from = to;
   }
   return length;
-}
-
-std::string courseRecordsFileName(std::string_view name) {
-  return recordsFileName(name, name == defaultCourse().name);
 }
 
 } // namespace tarvik

@@ -72,10 +72,6 @@ std::optional<double> parseClockText(std::string_view text);
 /// warning; a name already taken by an earlier file is left out too.
 std::vector<CourseInfo> loadCourseCatalog(const std::filesystem::path& folder = kCoursesFolder);
 
-/// The records file of the course called `name`: "records.txt" for the
-/// valley loop (as before there were other courses), "records-NAME.txt" else.
-std::string courseRecordsFileName(std::string_view name);
-
 /// The course called `name`, or nothing.
 const CourseInfo* findCourse(std::span<const CourseInfo> courses, std::string_view name);
 

@@ -12,7 +12,7 @@
 namespace tarvik {
 
 CourseLayout layoutCourse(const WorldMaps& maps, const CourseStart& start) {
-  const ovra::rhi::TextureFile& props = maps.propMap;
+  const ovra::TextureFile& props = maps.propMap;
   const std::span<const uint8_t> rgb(static_cast<const uint8_t*>(props.pixels.get()), props.byteSize());
   CourseLayout layout{.ground = maps.ground,
                       .checkpoints = findCheckpoints(rgb, props.width, props.height),

@@ -2,21 +2,21 @@
 
 #include <cstring>
 
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 
 namespace tarvik {
 
 GroundHeights::GroundHeights(std::vector<uint16_t> pixels, int width, int height)
     : mPixels(std::move(pixels)), mWidth(width), mHeight(height) {}
 
-GroundHeights GroundHeights::fromFile(const ovra::rhi::TextureFile& file) {
+GroundHeights GroundHeights::fromFile(const ovra::TextureFile& file) {
   std::vector<uint16_t> pixels(static_cast<size_t>(file.width) * static_cast<size_t>(file.height));
   std::memcpy(pixels.data(), file.pixels.get(), pixels.size() * sizeof(uint16_t));
   return GroundHeights(std::move(pixels), file.width, file.height);
 }
 
 std::expected<GroundHeights, std::string> GroundHeights::load(const std::filesystem::path& path) {
-  auto file = ovra::rhi::TextureFile::read(path, 1, 16);
+  auto file = ovra::TextureFile::read(path, 1, 16);
   if (!file) {
     return std::unexpected(path.string());
   }

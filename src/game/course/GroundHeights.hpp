@@ -11,7 +11,7 @@
 
 #include "base/World.hpp"
 
-namespace ovra::rhi {
+namespace ovra {
 struct TextureFile;
 }
 
@@ -23,7 +23,7 @@ public:
   GroundHeights(std::vector<uint16_t> pixels, int width, int height);
 
   /// The samples of a heightmap read with one 16-bit channel.
-  static GroundHeights fromFile(const ovra::rhi::TextureFile& file);
+  static GroundHeights fromFile(const ovra::TextureFile& file);
   /// Reads a 16-bit greyscale PNG; the error is the path when it cannot be read.
   static std::expected<GroundHeights, std::string> load(const std::filesystem::path& path);
 

@@ -6,13 +6,13 @@ namespace tarvik {
 
 std::expected<WorldMaps, std::string> loadWorldMaps(const std::filesystem::path& heightmapPath,
                                                     const std::filesystem::path& propMapPath) {
-  auto heightmap = ovra::rhi::TextureFile::read(heightmapPath, 1, 16);
+  auto heightmap = ovra::TextureFile::read(heightmapPath, 1, 16);
   if (!heightmap) {
     return std::unexpected(fmt::format("Failed to load heightmap: {}", ovra::errorText(heightmapPath.string())));
   }
   spdlog::info("Heightmap loaded from disk: {}x{} ({} channels)", heightmap->width, heightmap->height,
                heightmap->channels);
-  auto propMap = ovra::rhi::TextureFile::read(propMapPath, 3, 8);
+  auto propMap = ovra::TextureFile::read(propMapPath, 3, 8);
   if (!propMap) {
     return std::unexpected(fmt::format("Failed to load props texture: {}", ovra::errorText(propMapPath.string())));
   }
@@ -22,11 +22,11 @@ std::expected<WorldMaps, std::string> loadWorldMaps(const std::filesystem::path&
 
 std::expected<WorldMaps, std::string> readWorldMaps(const std::filesystem::path& heightmapPath,
                                                     const std::filesystem::path& propMapPath) {
-  auto heightmap = ovra::rhi::TextureFile::read(heightmapPath, 1, 16);
+  auto heightmap = ovra::TextureFile::read(heightmapPath, 1, 16);
   if (!heightmap) {
     return std::unexpected(heightmap.error());
   }
-  auto propMap = ovra::rhi::TextureFile::read(propMapPath, 3, 8);
+  auto propMap = ovra::TextureFile::read(propMapPath, 3, 8);
   if (!propMap) {
     return std::unexpected(propMap.error());
   }

@@ -11,7 +11,7 @@
 
 #include "base/World.hpp"
 #include "game/course/GroundHeights.hpp"
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 
 namespace tarvik {
 
@@ -33,8 +33,8 @@ struct CourseFiles {
 };
 
 struct WorldMaps {
-  ovra::rhi::TextureFile heightmap; ///< one 16-bit channel
-  ovra::rhi::TextureFile propMap;   ///< 8-bit RGB
+  ovra::TextureFile heightmap; ///< one 16-bit channel
+  ovra::TextureFile propMap;   ///< 8-bit RGB
   GroundHeights ground;             ///< the heightmap's pixels, for height look-ups on the CPU
 };
 

@@ -11,7 +11,7 @@
 #include "rhi/Pipeline.hpp"
 #include "rhi/PipelineBuilder.hpp"
 #include "rhi/Sampler.hpp"
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 #include "rhi/Upload.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "scene/Geometry.hpp"
@@ -27,7 +27,6 @@ constexpr int kAtlasWidth = 108;
 constexpr int kAtlasHeight = 12;
 constexpr uint32_t kColonGlyph = 10;
 constexpr uint32_t kOtherGlyph = 11;
-constexpr uint64_t kFieldWrap = 100;
 
 constexpr vk::PushConstantRange kPushRange{
     .stageFlags = vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
@@ -51,6 +50,10 @@ TextBlock encodeGlyphs(std::string_view text) {
   }
   block.count = static_cast<int32_t>(count);
   return block;
+}
+
+std::string counterText(uint64_t collected, uint64_t total) {
+  return fmt::format("{:02}/{:02}", std::min(collected, total) % kTextFieldWrap, total % kTextFieldWrap);
 }
 
 float rightAlignedX(float screenWidth, size_t length) {
@@ -87,7 +90,7 @@ Timer::~Timer() {
 }
 
 void Timer::loadTextTexture() {
-  auto file = rhi::TextureFile::read(kAtlasPath, 4, 8);
+  auto file = TextureFile::read(kAtlasPath, 4, 8);
   if (!file) {
     fatal("Failed to load text atlas: {}", errorText(kAtlasPath));
   }

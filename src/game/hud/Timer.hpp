@@ -51,6 +51,8 @@ static_assert(sizeof(TextBlock) == 96);
 uint32_t glyphIndex(char c);
 /// The glyphs of the first (at most 16) characters of `text`.
 TextBlock encodeGlyphs(std::string_view text);
+/// "CC/TT" with the collected count capped at the total; each wraps at 100.
+std::string counterText(uint64_t collected, uint64_t total);
 /// Left edge of a line of `length` glyphs that ends at the right margin.
 float rightAlignedX(float screenWidth, size_t length);
 

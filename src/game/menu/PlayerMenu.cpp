@@ -11,9 +11,6 @@ namespace tarvik {
 
 namespace {
 
-/// The qualities in the order the setting's line steps through them.
-constexpr std::array kQualities{ovra::Quality::Auto, ovra::Quality::Full, ovra::Quality::Fast};
-
 constexpr float kLineHeight = 44.0f;
 constexpr float kLineGap = 6.0f;
 constexpr float kPanelWidth = 560.0f;
@@ -27,10 +24,10 @@ MenuItem item(MenuItemId id, std::string label, std::string value = {}, bool ena
 }
 
 ovra::Quality stepQuality(ovra::Quality quality, int direction) {
-  const auto at = std::ranges::find(kQualities, quality);
-  const auto index = at == kQualities.end() ? 0 : static_cast<int>(at - kQualities.begin());
-  const int count = static_cast<int>(kQualities.size());
-  return kQualities[static_cast<std::size_t>(((index + direction) % count + count) % count)];
+  const auto at = std::ranges::find(ovra::kQualities, quality);
+  const auto index = at == ovra::kQualities.end() ? 0 : static_cast<int>(at - ovra::kQualities.begin());
+  const int count = static_cast<int>(ovra::kQualities.size());
+  return ovra::kQualities[static_cast<std::size_t>(((index + direction) % count + count) % count)];
 }
 
 /// Steps a setting's line left (-1) or right (+1); false for lines that are not settings.

@@ -1,14 +1,16 @@
 #pragma once
-// A race's times as text, the way the clock and the log show them.
+// The race's time as the player reads it, in the clock, the menu, the finish
+// panel and the command line alike.
 
 #include <cstdint>
 #include <string>
 
 namespace tarvik {
 
+/// Where each field of the clock and of the checkpoint counter starts over.
+inline constexpr uint64_t kTextFieldWrap = 100;
+
 /// "MM:SS:hh"; each field wraps at 100, so the minutes start over after 99.
 std::string clockText(double elapsedSeconds);
-/// "CC/TT" with the collected count capped at the total; each wraps at 100.
-std::string counterText(uint64_t collected, uint64_t total);
 
 } // namespace tarvik

@@ -11,6 +11,7 @@
 
 #include "base/WholeFile.hpp"
 #include "game/course/Checkpoint.hpp"
+#include "game/course/CourseCatalog.hpp"
 
 namespace tarvik {
 
@@ -121,6 +122,10 @@ std::optional<std::vector<std::string_view>> keyed(Reader& reader, std::string_v
 
 std::string recordsFileName(std::string_view course, bool first) {
   return first ? std::string(kRecordsFileName) : fmt::format("records-{}.txt", course);
+}
+
+std::string courseRecordsFileName(std::string_view name) {
+  return recordsFileName(name, name == defaultCourse().name);
 }
 
 uint32_t courseFingerprint(std::span<const Checkpoint> course) {

@@ -34,6 +34,9 @@ inline constexpr const char* kRecordsFileName = "records.txt";
 /// The records file of a course: the first course keeps "records.txt", every
 /// other one "records-<name>.txt" beside it.
 std::string recordsFileName(std::string_view course, bool first);
+/// The records file of the course called `name`: "records.txt" for the
+/// valley loop (as before there were other courses), "records-NAME.txt" else.
+std::string courseRecordsFileName(std::string_view name);
 
 struct RaceRecord {
   uint32_t course = 0; ///< courseFingerprint of the course it was driven on

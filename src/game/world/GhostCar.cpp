@@ -1,6 +1,6 @@
-#include "game/car/GhostCar.hpp"
+#include "game/world/GhostCar.hpp"
 
-#include "game/car/Vehicle.hpp"
+#include "game/world/Vehicle.hpp"
 #include "rhi/Pipeline.hpp"
 #include "rhi/PipelineBuilder.hpp"
 #include "rhi/VulkanContext.hpp"

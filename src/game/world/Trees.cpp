@@ -1,4 +1,4 @@
-#include "game/course/Trees.hpp"
+#include "game/world/Trees.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@
 #include "rhi/Pipeline.hpp"
 #include "rhi/PipelineBuilder.hpp"
 #include "rhi/Sampler.hpp"
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 #include "rhi/Upload.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "scene/GLTF.hpp"
@@ -236,7 +236,7 @@ void Trees::collectShadowReceivers(std::vector<ShadowReceiverBox>& boxes) const 
 }
 
 void Trees::createTreeTexture() {
-  auto file = rhi::TextureFile::read(kTreeTexturePath, 4, 8);
+  auto file = TextureFile::read(kTreeTexturePath, 4, 8);
   if (!file) {
     fatal("Failed to load tree texture: {}", errorText(kTreeTexturePath));
   }

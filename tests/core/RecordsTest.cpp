@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/WholeFile.hpp"
-#include "game/course/Checkpoints.hpp"
+#include "game/course/Checkpoint.hpp"
 #include "game/race/Records.hpp"
 #include "game/race/Replay.hpp"
 #include "support/LogCapture.hpp"

@@ -1,4 +1,4 @@
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 
 #include <fmt/format.h>
 
@@ -12,7 +12,7 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
-namespace ovra::rhi {
+namespace ovra {
 
 void TextureFile::PixelsDeleter::operator()(void* pixels) const { stbi_image_free(pixels); }
 
@@ -55,4 +55,4 @@ TextureFile TextureFile::load16(const std::filesystem::path& path, int desiredCh
   return std::move(*file);
 }
 
-} // namespace ovra::rhi
+} // namespace ovra

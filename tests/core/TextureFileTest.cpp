@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 #include "support/Png16.hpp"
 #include "support/StderrLog.hpp"
 #include "support/TempDir.hpp"
@@ -15,7 +15,7 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
-namespace ovra::rhi {
+namespace ovra {
 namespace {
 
 class TextureFileTest : public ::testing::Test {
@@ -92,4 +92,4 @@ TEST_F(TextureFileTest, ReadReturnsTheMessageInsteadOfStopping) {
 }
 
 } // namespace
-} // namespace ovra::rhi
+} // namespace ovra

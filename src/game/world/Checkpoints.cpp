@@ -1,4 +1,4 @@
-#include "game/course/Checkpoints.hpp"
+#include "game/world/Checkpoints.hpp"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@
 #include "game/race/RaceSim.hpp"
 #include "rhi/Pipeline.hpp"
 #include "rhi/PipelineBuilder.hpp"
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "scene/GLTF.hpp"
 #include "scene/Geometry.hpp"

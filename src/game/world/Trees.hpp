@@ -33,7 +33,6 @@ class Descriptor;
 class Image;
 class Pipeline;
 class Sampler;
-struct TextureFile;
 class VulkanContext;
 } // namespace rhi
 } // namespace ovra

@@ -1,12 +1,12 @@
-#include "game/course/CourseWorld.hpp"
+#include "game/world/CourseWorld.hpp"
 
 #include "base/Log.hpp"
-#include "game/car/Exhaust.hpp"
-#include "game/car/GhostCar.hpp"
-#include "game/car/Vehicle.hpp"
-#include "game/course/Checkpoints.hpp"
+#include "game/world/Exhaust.hpp"
+#include "game/world/GhostCar.hpp"
+#include "game/world/Vehicle.hpp"
+#include "game/world/Checkpoints.hpp"
 #include "game/course/CourseLayout.hpp"
-#include "game/course/Trees.hpp"
+#include "game/world/Trees.hpp"
 #include "game/hud/Timer.hpp"
 #include "game/race/RaceSim.hpp"
 #include "scene/Scene.hpp"
@@ -68,7 +68,7 @@ CourseWorld::CourseWorld(CourseMakings makings, std::shared_ptr<rhi::VulkanConte
   CourseLayout& layout = makings.layout;
 
   // The ground's body is the simulation's; the drawn terrain only draws.
-  mTerrain = std::make_unique<Terrain>(context, scene.getDescriptor(), nullptr, std::move(maps.heightmap),
+  mTerrain = std::make_unique<Terrain>(context, scene.getDescriptor(), std::move(maps.heightmap),
                                        std::move(makings.surfaces));
   if (makings.sunDirection == glm::vec3(sunDirection(scene.getSunAzimuth(), scene.getSunElevation()))) {
     mTerrain->setShadowCasters(makings.sunDirection, makings.sunCasters);

@@ -1,9 +1,9 @@
-#include "game/car/Exhaust.hpp"
+#include "game/world/Exhaust.hpp"
 
 #include <array>
 
 #include "base/Log.hpp"
-#include "game/car/Vehicle.hpp"
+#include "game/world/Vehicle.hpp"
 #include "rhi/Buffer.hpp"
 #include "rhi/Pipeline.hpp"
 #include "rhi/PipelineBuilder.hpp"

@@ -4,7 +4,7 @@
 #include <glm/gtc/constants.hpp>
 #include <gtest/gtest.h>
 
-#include "game/course/Checkpoints.hpp"
+#include "game/course/Checkpoint.hpp"
 #include "game/car/ExhaustParticles.hpp"
 #include "game/race/Race.hpp"
 

@@ -20,7 +20,6 @@ class glTF;
 namespace rhi {
 class Descriptor;
 class Pipeline;
-struct TextureFile;
 class VulkanContext;
 } // namespace rhi
 } // namespace ovra

@@ -12,7 +12,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "game/course/Checkpoints.hpp"
+#include "game/course/Checkpoint.hpp"
 #include "game/race/Race.hpp"
 #include "game/car/VehiclePhysics.hpp"
 #include "physics/Layers.hpp"

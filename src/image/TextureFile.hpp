@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace ovra::rhi {
+namespace ovra {
 
 struct TextureFile {
   struct PixelsDeleter {
@@ -39,4 +39,4 @@ struct TextureFile {
   }
 };
 
-} // namespace ovra::rhi
+} // namespace ovra

@@ -1,4 +1,4 @@
-#include "game/Commands.hpp"
+#include "game/race/Commands.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include "base/PlayerFolders.hpp"
 #include "base/WholeFile.hpp"
 #include "game/course/CourseLayout.hpp"
-#include "game/race/ClockText.hpp"
 #include "game/race/Autopilot.hpp"
+#include "game/race/ClockText.hpp"
 #include "game/race/RaceSim.hpp"
 #include "game/race/Records.hpp"
 #include "game/race/Replay.hpp"

@@ -1,4 +1,4 @@
-#include "game/car/Vehicle.hpp"
+#include "game/world/Vehicle.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
@@ -11,7 +11,7 @@
 #include "rhi/Pipeline.hpp"
 #include "rhi/PipelineBuilder.hpp"
 #include "rhi/Sampler.hpp"
-#include "rhi/TextureFile.hpp"
+#include "image/TextureFile.hpp"
 #include "rhi/Upload.hpp"
 #include "rhi/VulkanContext.hpp"
 #include "scene/GLTF.hpp"
@@ -84,7 +84,7 @@ Vehicle::~Vehicle() {
 }
 
 void Vehicle::loadTexture() {
-  auto file = rhi::TextureFile::read(kTexturePath, 4);
+  auto file = TextureFile::read(kTexturePath, 4);
   if (!file) {
     fatal("Failed to load vehicle texture: {}", errorText(kTexturePath));
   }
