@@ -37,8 +37,6 @@ using namespace ovra;
 namespace tarvik {
 
 namespace {
-constexpr vk::ClearColorValue kSkyColour{std::array{0.1f, 0.15f, 0.2f, 1.0f}};
-
 /// A pad button as a move in the menu.
 std::optional<MenuMove> padMenuMove(uint8_t button) {
   switch (button) {
@@ -71,7 +69,7 @@ GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, 
                      std::shared_ptr<FrameTargets> targets, std::filesystem::path recordsFolder,
                      std::vector<CourseInfo> courses, std::size_t first, CourseMaking firstMaking)
     : mContext(std::move(context)), mScene(&scene), mSettings(settings), mRecordsFolder(std::move(recordsFolder)),
-      mTargets(std::move(targets)), mCourses(std::move(courses)) {
+      mTargets(std::move(targets)), mRenderer(scene, mTargets), mCourses(std::move(courses)) {
   if (mCourses.empty()) {
     mCourses.emplace_back();
   }
@@ -528,7 +526,7 @@ const GhostFrame* GameLayer::ghostPose() {
   return &mGhostPose;
 }
 
-void GameLayer::renderOverlay() {
+void GameLayer::buildOverlay() {
   const RaceSim& sim = mWorld->getSim();
   RaceHudContent hud = raceHudContent(sim.getRace(), sim.getNow(), mFinishWasBest, mCourses[mCourse].authorTime);
   if (mReplay) {
@@ -610,57 +608,8 @@ void GameLayer::applySettings(const Settings& settings) {
   }
 }
 
-void GameLayer::render(const rhi::Frame& frame) {
-  mTargets->beginMainPass(frame, kSkyColour);
-  // Solid objects first: the ground behind them then fails the depth test
-  // before its shading, the dearest of the frame. The picture is the same.
-  for (const auto& object : mScene->getObjects()) {
-    if (object->isSolid()) {
-      object->render(frame);
-    }
-  }
-  mWorld->getTerrain().draw(frame, DebugMode::Game);
-  // Trees thinned out in front of the car, over the ground and the car they
-  // let through.
-  mWorld->getTrees().renderFaded(frame);
-  const GhostFrame* ghost = ghostPose();
-  const GameObject* timer = &mWorld->getTimer();
-  for (const auto& object : mScene->getObjects()) {
-    if (object->isSolid()) {
-      continue;
-    }
-    // The see-through ghost goes after the solid world, in the clock's place
-    // among the others; the clock itself is drawn after the post pass
-    // (renderHud), at the window's resolution.
-    if (object.get() == timer) {
-      if (ghost != nullptr) {
-        mWorld->getGhostCar().render(frame, *ghost);
-        ghost = nullptr;
-      }
-      continue;
-    }
-    object->render(frame);
-  }
-  if (ghost != nullptr) {
-    mWorld->getGhostCar().render(frame, *ghost);
-  }
-  mTargets->endMainPass(frame);
-}
+void GameLayer::render(const rhi::Frame& frame) { mRenderer.render(frame, *mWorld, ghostPose()); }
 
-void GameLayer::renderPostPass(const rhi::Frame& frame) {
-  std::optional<OutlineSettings> outline;
-  if (ICamera* camera = mScene->getCamera()) {
-    const CameraUniform uniform = camera->getCameraUniform();
-    outline = OutlineSettings{
-        .threshold = mApplied.edgeThreshold, .nearPlane = uniform.near, .farPlane = uniform.far};
-  }
-  mTargets->renderPostPass(frame, outline);
-}
-
-void GameLayer::renderHud(const rhi::Frame& frame) {
-  mTargets->beginWindowPass(frame);
-  mWorld->getTimer().render(frame);
-  mTargets->endWindowPass(frame);
-}
+void GameLayer::renderWindowPass(const rhi::Frame& frame) { mRenderer.renderWindowPass(frame, *mWorld); }
 
 } // namespace tarvik

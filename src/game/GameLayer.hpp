@@ -22,6 +22,7 @@
 #include "game/race/Autopilot.hpp"
 #include "game/race/Ghost.hpp"
 #include "game/race/TapePlayer.hpp"
+#include "game/WorldRenderer.hpp"
 #include "scene/AutoScale.hpp"
 #include "scene/RenderQuality.hpp"
 
@@ -69,11 +70,11 @@ public:
   /// Reads the gamepads, applies the settings changed since the last frame
   /// and passes the race to the sound.
   void update(float dt) override;
+  /// The world's main pass and the outlines over it (WorldRenderer).
   void render(const ovra::rhi::Frame& frame) override;
-  void renderPostPass(const ovra::rhi::Frame& frame) override;
   /// The race's clock and counter, over the finished picture.
-  void renderHud(const ovra::rhi::Frame& frame) override;
-  void renderOverlay() override;
+  void renderWindowPass(const ovra::rhi::Frame& frame) override;
+  void buildOverlay() override;
   void onSwapchainRecreated(vk::Extent2D extent) override;
 
   /// R: the race from the start in any state. The car falls at the spawn
@@ -134,6 +135,7 @@ private:
   ovra::Settings mApplied;
   ovra::OrbitCamera* mOrbit = nullptr;
   std::shared_ptr<ovra::FrameTargets> mTargets;
+  WorldRenderer mRenderer;
   std::unique_ptr<GamepadDrive> mGamepads;
   std::unique_ptr<GameSound> mSound;
   bool mCpuDevice = false; ///< the device rasterizes on the CPU (lavapipe)
