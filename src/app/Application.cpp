@@ -79,6 +79,7 @@ Application::Application(ApplicationDescription description) : mPlayerFolders(st
   }
   mImGuiPass = std::move(*pass);
   mImGuiPass->keepSettings(mSettings);
+  mOutlineSubscription = followOutlineThreshold(mSettings, *mFrameTargets);
   // The window follows the setting, whoever flips it; the new size reaches
   // the swapchain as a window event.
   mFullscreenSubscription = mSettings.subscribe([this](const Settings& now, const Settings& before) {
@@ -100,6 +101,7 @@ void Application::applyFullscreen(bool fullscreen) {
 }
 
 Application::~Application() {
+  mOutlineSubscription = {};
   mWindow.reset();
   mVulkanContext.reset();
   mImGuiPass.reset();
@@ -241,6 +243,10 @@ bool Application::frame(float rawDt) {
   for (const auto& layer : mLayers) {
     layer->update(dt);
   }
+  // The UI shows the layers as they now stand; what its widgets change (the
+  // settings, the sun, the camera's distance) is changed before the scene's
+  // blocks are written and before anything is recorded.
+  mImGuiPass->buildFrame([this] { buildUi(); });
   if (mScene) {
     mScene->update(dt, current);
   }
@@ -271,10 +277,10 @@ void Application::onFirstFramePresented() {
 }
 
 // The frame, in the order the GPU runs it: the sun's shadow cascades, the main
-// pass (the game's world, or the debug renderer's view in its place), the
-// post pass over it (outlines), the heads-up pass at the window's resolution
-// (the race's clock), the developer UI, and the hand-over of the
-// swapchain image to presentation.
+// pass (the game's world, or the debug renderer's view in its place) and the
+// post pass over it (outlines), the one pass at the window's resolution (the
+// race's clock and counter, then the UI built before recording), and the
+// hand-over of the swapchain image to presentation.
 void Application::recordFrame(const rhi::Frame& frame) {
   if (mScene) {
     mScene->renderShadows(frame);
@@ -287,25 +293,22 @@ void Application::recordFrame(const rhi::Frame& frame) {
       layer->render(frame);
     }
   }
+  mFrameTargets->beginWindowPass(frame);
   for (const auto& layer : mLayers) {
     if (draws(*layer)) {
-      layer->renderPostPass(frame);
+      layer->renderWindowPass(frame);
     }
   }
-  for (const auto& layer : mLayers) {
-    if (draws(*layer)) {
-      layer->renderHud(frame);
-    }
-  }
-  mImGuiPass->render(frame, [this] { drawHud(); });
+  mImGuiPass->record(frame);
+  mFrameTargets->endWindowPass(frame);
 
   rhi::Swapchain* swapchain = mVulkanContext->getSwapchain();
   rhi::recordBarrier(frame.commandBuffer, swapchain->transitionImage(frame.imageIndex, rhi::kPresentState));
 }
 
-void Application::drawHud() {
+void Application::buildUi() {
   for (const auto& layer : mLayers) {
-    layer->renderOverlay();
+    layer->buildOverlay();
   }
   if (!mImGuiVisible) {
     return;
@@ -320,7 +323,7 @@ void Application::drawHud() {
   }
   ImGui::End();
   for (const auto& layer : mLayers) {
-    layer->renderImGui();
+    layer->buildDeveloperUi();
   }
 }
 

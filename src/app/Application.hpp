@@ -65,7 +65,9 @@ private:
   bool frame(float dt);
   void applyFullscreen(bool fullscreen);
   void recordFrame(const rhi::Frame& frame);
-  void drawHud();
+  /// This frame's UI: every layer's overlay, then, when shown, the
+  /// developer windows.
+  void buildUi();
   void onFirstFramePresented();
 
   PlayerFolders mPlayerFolders;
@@ -83,6 +85,7 @@ private:
   FixedStepAccumulator mAccumulator;
   uint64_t mSwapchainRevision = 0; ///< the context's rebuild count the layers have followed
   SettingsStore::Subscription mFullscreenSubscription;
+  SettingsStore::Subscription mOutlineSubscription;
   bool mFirstFramePresented = false;
   std::unique_ptr<rhi::BuildCaches> mBuildCaches; ///< none without a cache folder
 };

@@ -10,11 +10,8 @@
 #include "base/PlayerFolders.hpp"
 #include "game/QualityController.hpp"
 #include "game/world/Exhaust.hpp"
-#include "game/world/GhostCar.hpp"
-#include "game/world/Trees.hpp"
 #include "game/world/Vehicle.hpp"
 #include "game/hud/RaceHud.hpp"
-#include "game/hud/Timer.hpp"
 #include "game/input/GamepadDrive.hpp"
 #include "game/menu/MenuView.hpp"
 #include "game/race/ClockText.hpp"
@@ -24,22 +21,17 @@
 #include "scene/OrbitCamera.hpp"
 #include "scene/Scene.hpp"
 #include "scene/ShadowMap.hpp"
-#include "scene/Terrain.hpp"
 #include "wsi/KeyMap.hpp"
 
 using namespace ovra;
 
 namespace tarvik {
 
-namespace {
-constexpr vk::ClearColorValue kSkyColour{std::array{0.1f, 0.15f, 0.2f, 1.0f}};
-} // namespace
-
 GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, SettingsStore& settings,
                      std::shared_ptr<FrameTargets> targets, std::filesystem::path recordsFolder,
                      std::vector<CourseInfo> courses, std::size_t first, CourseMaking firstMaking)
     : mContext(std::move(context)), mScene(scene), mSettings(settings), mRecordsFolder(std::move(recordsFolder)),
-      mTargets(std::move(targets)), mCourses(std::move(courses)) {
+      mTargets(std::move(targets)), mRenderer(scene, mTargets), mCourses(std::move(courses)) {
   if (mCourses.empty()) {
     mCourses.emplace_back();
   }
@@ -52,7 +44,6 @@ GameLayer::GameLayer(std::shared_ptr<rhi::VulkanContext> context, Scene& scene, 
   mKeysHint = now.keysHint;
   mGhost = now.ghost;
   mChaseCamera = now.chaseCamera;
-  mEdgeThreshold = now.edgeThreshold;
   loadCourse(std::min(first, mCourses.size() - 1), first < mCourses.size() ? std::move(firstMaking) : CourseMaking{});
   const bool cpuDevice =
       mContext->getDevice()->getPhysicalDevice().getProperties().deviceType == vk::PhysicalDeviceType::eCpu;
@@ -133,7 +124,6 @@ void GameLayer::loadCourse(std::size_t index, CourseMaking making) {
 void GameLayer::onSettings(const Settings& now, const Settings& before) {
   mKeysHint = now.keysHint;
   mGhost = now.ghost;
-  mEdgeThreshold = now.edgeThreshold;
   if (now.chaseCamera != before.chaseCamera) {
     mChaseCamera = now.chaseCamera;
     if (mOrbit != nullptr && !mSession->isReplaying()) {
@@ -325,7 +315,7 @@ void GameLayer::onSwapchainRecreated(vk::Extent2D /*extent*/) {
   mQuality->settle();
 }
 
-void GameLayer::renderOverlay() {
+void GameLayer::buildOverlay() {
   const RaceSim& sim = mSession->getSim();
   RaceHudContent hud =
       raceHudContent(sim.getRace(), sim.getNow(), mSession->getFinishCheck(), mSession->getAuthorTime());
@@ -344,55 +334,10 @@ void GameLayer::renderOverlay() {
 }
 
 void GameLayer::render(const rhi::Frame& frame) {
-  mTargets->beginMainPass(frame, kSkyColour);
-  // Solid objects first: the ground behind them then fails the depth test
-  // before its shading, the dearest of the frame. The picture is the same.
-  for (const auto& object : mScene.getObjects()) {
-    if (object->isSolid()) {
-      object->render(frame);
-    }
-  }
-  mWorld->getTerrain().draw(frame, DebugMode::Game);
-  // Trees thinned out in front of the car, over the ground and the car they
-  // let through.
-  mWorld->getTrees().renderFaded(frame);
-  std::optional<GhostFrame> ghost = mGhost ? mSession->ghostPose() : std::nullopt;
-  const GameObject* timer = &mWorld->getTimer();
-  for (const auto& object : mScene.getObjects()) {
-    if (object->isSolid()) {
-      continue;
-    }
-    // The see-through ghost goes after the solid world, in the clock's place
-    // among the others; the clock itself is drawn after the post pass
-    // (renderHud), at the window's resolution.
-    if (object.get() == timer) {
-      if (ghost) {
-        mWorld->getGhostCar().render(frame, *ghost);
-        ghost.reset();
-      }
-      continue;
-    }
-    object->render(frame);
-  }
-  if (ghost) {
-    mWorld->getGhostCar().render(frame, *ghost);
-  }
-  mTargets->endMainPass(frame);
+  const std::optional<GhostFrame> ghost = mGhost ? mSession->ghostPose() : std::nullopt;
+  mRenderer.render(frame, *mWorld, ghost ? &*ghost : nullptr);
 }
 
-void GameLayer::renderPostPass(const rhi::Frame& frame) {
-  std::optional<OutlineSettings> outline;
-  if (ICamera* camera = mScene.getCamera()) {
-    const CameraUniform uniform = camera->getCameraUniform();
-    outline = OutlineSettings{.threshold = mEdgeThreshold, .nearPlane = uniform.near, .farPlane = uniform.far};
-  }
-  mTargets->renderPostPass(frame, outline);
-}
-
-void GameLayer::renderHud(const rhi::Frame& frame) {
-  mTargets->beginWindowPass(frame);
-  mWorld->getTimer().render(frame);
-  mTargets->endWindowPass(frame);
-}
+void GameLayer::renderWindowPass(const rhi::Frame& frame) { mRenderer.renderWindowPass(frame, *mWorld); }
 
 } // namespace tarvik

@@ -20,6 +20,7 @@
 #include "game/world/CourseWorld.hpp"
 #include "game/input/DriveKeys.hpp"
 #include "game/menu/MenuController.hpp"
+#include "game/WorldRenderer.hpp"
 
 namespace ovra {
 class FrameTargets;
@@ -56,10 +57,13 @@ public:
   void fixedUpdate(float dt) override;
   void onFrameTime(float seconds) override;
   void update(float dt) override;
+  /// The race's lines, the menu or the keys panel, built before the frame
+  /// is recorded.
+  void buildOverlay() override;
+  /// The world's main pass and the outlines over it (WorldRenderer).
   void render(const ovra::rhi::Frame& frame) override;
-  void renderPostPass(const ovra::rhi::Frame& frame) override;
-  void renderHud(const ovra::rhi::Frame& frame) override;
-  void renderOverlay() override;
+  /// The race's clock and counter, over the finished picture.
+  void renderWindowPass(const ovra::rhi::Frame& frame) override;
   void onSwapchainRecreated(vk::Extent2D extent) override;
 
 private:
@@ -82,6 +86,7 @@ private:
   ovra::SettingsStore& mSettings;
   std::filesystem::path mRecordsFolder;
   std::shared_ptr<ovra::FrameTargets> mTargets;
+  WorldRenderer mRenderer;
   ovra::OrbitCamera* mOrbit = nullptr; ///< the scene's camera, when it is an orbit camera
   std::unique_ptr<GamepadDrive> mGamepads;
   std::unique_ptr<GameSound> mSound;
@@ -98,7 +103,6 @@ private:
   bool mKeysHint = true;
   bool mGhost = true;
   bool mChaseCamera = false;
-  float mEdgeThreshold = 0.0f;
   ovra::SettingsStore::Subscription mSettingsSubscription;
 };
 

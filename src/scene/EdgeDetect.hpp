@@ -1,7 +1,8 @@
 #pragma once
 // Outlines over the finished main pass: a full-screen triangle reads the
 // pass's depth buffer and blends an edge colour into the swapchain image
-// wherever the depth jumps.
+// wherever the depth jumps. The colour, threshold and planes are push
+// constants, so one pass serves the game and the debug views.
 
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,12 @@ public:
   EdgeDetect& operator=(const EdgeDetect&) = delete;
 
   void setThreshold(float threshold) { mThreshold = threshold; }
+  /// Draws `edgeColor` edges from now on: the debug views' hard ones when
+  /// `debugMode`, the game's soft ones otherwise.
+  void setStyle(const glm::vec3& edgeColor, bool debugMode) {
+    mEdgeColor = glm::vec4(edgeColor, 1.0f);
+    mMode = debugMode ? 1u : 0u;
+  }
   void setPlanes(float nearPlane, float farPlane) {
     mNearPlane = nearPlane;
     mFarPlane = farPlane;

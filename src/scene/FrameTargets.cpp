@@ -15,6 +15,7 @@ namespace ovra {
 
 namespace {
 constexpr glm::vec3 kOutlineColour{0.0f, 0.0f, 0.0f};
+constexpr glm::vec3 kDebugOutlineColour{1.0f, 0.0f, 0.0f};
 constexpr float kFarthestDepth = 1.0f;
 } // namespace
 
@@ -50,6 +51,7 @@ void FrameTargets::rebuildSceneTarget() {
   const vk::Extent2D before = getSceneExtent();
   if (mScale >= 1.0f) {
     mSceneTarget.reset();
+    mMainPassReduced = false;
   } else if (const vk::Extent2D extent = scaledExtent(mWindowExtent, mScale);
              !mSceneTarget || mSceneTarget->getExtent() != extent) {
     mSceneTarget = std::make_unique<SceneTarget>(mContext, extent);
@@ -67,6 +69,8 @@ void FrameTargets::rebuildSceneTarget() {
   }
 }
 
+void FrameTargets::setOutlineThreshold(float threshold) { mOutline->setThreshold(threshold); }
+
 vk::Extent2D FrameTargets::getSceneExtent() const { return mSceneTarget ? mSceneTarget->getExtent() : mWindowExtent; }
 
 const std::shared_ptr<rhi::Image>& FrameTargets::getSceneDepth() const {
@@ -75,6 +79,7 @@ const std::shared_ptr<rhi::Image>& FrameTargets::getSceneDepth() const {
 
 void FrameTargets::beginMainPass(const rhi::Frame& frame, vk::ClearColorValue clear, PassSize size) {
   const bool reduced = size == PassSize::Scene && mSceneTarget;
+  mMainPassReduced = reduced;
   const vk::CommandBuffer cmd = frame.commandBuffer;
   rhi::Swapchain* swapchain = mContext->getSwapchain();
   const vk::Extent2D extent = reduced ? mSceneTarget->getExtent() : mWindowExtent;
@@ -115,15 +120,24 @@ void FrameTargets::endMainPass(const rhi::Frame& frame) const { frame.commandBuf
 
 void FrameTargets::renderPostPass(const rhi::Frame& frame, const std::optional<OutlineSettings>& outline) {
   if (outline) {
-    mOutline->setThreshold(outline->threshold);
+    // A window-size pass (the debug views') below a reduced scale wrote the
+    // window's depth, not the scene's. Frames are recorded with the queue
+    // idle (each waits for its own end), and this frame has not bound the
+    // outline's descriptor yet, so it may be pointed elsewhere here.
+    const std::shared_ptr<rhi::Image>& depth = mMainPassReduced ? mSceneTarget->getDepth() : mWindowDepth;
+    if (mOutline->getDepthImage() != depth) {
+      mOutline->setDepthImage(depth);
+    }
+    const bool debug = outline->style == OutlineStyle::Debug;
+    mOutline->setStyle(debug ? kDebugOutlineColour : kOutlineColour, debug);
     mOutline->setPlanes(outline->nearPlane, outline->farPlane);
-    if (mSceneTarget) {
+    if (mMainPassReduced) {
       mOutline->render(frame, *mSceneTarget->getColour());
     } else {
       mOutline->render(frame);
     }
   }
-  if (mSceneTarget) {
+  if (mMainPassReduced) {
     mSceneTarget->presentInto(frame);
   }
 }
@@ -145,5 +159,14 @@ void FrameTargets::beginWindowPass(const rhi::Frame& frame) const {
 }
 
 void FrameTargets::endWindowPass(const rhi::Frame& frame) const { frame.commandBuffer.endRendering(); }
+
+SettingsStore::Subscription followOutlineThreshold(SettingsStore& settings, FrameTargets& targets) {
+  targets.setOutlineThreshold(settings.get().edgeThreshold);
+  return settings.subscribe([&targets](const Settings& now, const Settings& before) {
+    if (now.edgeThreshold != before.edgeThreshold) {
+      targets.setOutlineThreshold(now.edgeThreshold);
+    }
+  });
+}
 
 } // namespace ovra

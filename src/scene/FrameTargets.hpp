@@ -1,13 +1,14 @@
 #pragma once
-// The images the frame's 3D passes draw into, and the one way to start and
-// end the main pass over them. It owns the window-size depth buffer, the
-// reduced-resolution target while the scene is drawn below the window's
-// resolution, and the outline pass over whichever depth the scene's pass
-// wrote. The game and the debug renderer both draw through it.
+// The images the frame's passes draw into, and the one way to start and end
+// them. It owns the window-size depth buffer, the reduced-resolution target
+// while the scene is drawn below the window's resolution, the one outline
+// pass over whichever depth the main pass wrote, and the window pass over the
+// finished picture. The game and the debug renderer both draw through it.
 
 #include <memory>
 #include <optional>
 
+#include "base/Settings.hpp"
 #include "rhi/Frame.hpp"
 #include "rhi/Vulkan.hpp"
 
@@ -25,12 +26,17 @@ class VulkanContext;
 /// below 1), or always the window's (the debug renderer's views).
 enum class PassSize { Scene, Window };
 
-/// This frame's outline pass: the edge threshold and the camera's planes,
-/// which turn stored depths back into distances.
+/// How the outlines look: the game's soft black ones, or the debug views'
+/// hard red ones.
+enum class OutlineStyle { Game, Debug };
+
+/// This frame's outline pass: the camera's planes, which turn stored depths
+/// back into distances, and the look. The threshold is kept apart
+/// (FrameTargets::setOutlineThreshold): it changes only with the settings.
 struct OutlineSettings {
-  float threshold = 0.0f;
   float nearPlane = 0.0f;
   float farPlane = 1.0f;
+  OutlineStyle style = OutlineStyle::Game;
 };
 
 class FrameTargets {
@@ -59,6 +65,8 @@ public:
   /// window's resolution.
   const SceneTarget* getSceneTarget() const { return mSceneTarget.get(); }
   const EdgeDetect& getOutline() const { return *mOutline; }
+  /// The depth difference that draws an outline, from now on.
+  void setOutlineThreshold(float threshold);
 
   /// Records the barriers, viewport, scissor and the start of rendering into
   /// the colour and depth images of `size`, both cleared (the colour to
@@ -67,16 +75,17 @@ public:
   void beginMainPass(const rhi::Frame& frame, vk::ClearColorValue clear, PassSize size = PassSize::Scene);
   void endMainPass(const rhi::Frame& frame) const;
 
-  /// Records the post pass over a PassSize::Scene main pass, outside any
-  /// rendering: the outlines (when given), then, at a reduced resolution, the
-  /// scale-up into the swapchain image.
+  /// Records the post pass over the main pass begun last, outside any
+  /// rendering: the outlines (when given) over the depth that pass wrote,
+  /// then, when it was drawn at a reduced resolution, the scale-up into the
+  /// swapchain image.
   void renderPostPass(const rhi::Frame& frame, const std::optional<OutlineSettings>& outline);
 
-  /// Records the start of rendering over the finished picture in the
-  /// swapchain image, at the window's resolution whatever the scene's, with
-  /// no depth: for what must stay sharp at a reduced scale (the race's
-  /// clock). Pipelines drawn in it have the swapchain's colour format and no
-  /// depth format.
+  /// Records the start of the frame's one pass over the finished picture in
+  /// the swapchain image, at the window's resolution whatever the scene's,
+  /// with no depth: for what must stay sharp at a reduced scale (the race's
+  /// clock and counter, then the UI). Pipelines drawn in it have the
+  /// swapchain's colour format and no depth format.
   void beginWindowPass(const rhi::Frame& frame) const;
   void endWindowPass(const rhi::Frame& frame) const;
 
@@ -86,9 +95,15 @@ private:
   std::shared_ptr<rhi::VulkanContext> mContext;
   vk::Extent2D mWindowExtent{};
   float mScale = 1.0f;
+  bool mMainPassReduced = false; ///< the main pass begun last drew into the reduced target
   std::shared_ptr<rhi::Image> mWindowDepth;
   std::unique_ptr<SceneTarget> mSceneTarget;
   std::unique_ptr<EdgeDetect> mOutline;
 };
+
+/// Keeps the outline's threshold at the settings' edge threshold: sets it now
+/// and again whenever that value changes, while the subscription lives. The
+/// targets must outlive it.
+[[nodiscard]] SettingsStore::Subscription followOutlineThreshold(SettingsStore& settings, FrameTargets& targets);
 
 } // namespace ovra

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,6 @@
 
 #include "base/Settings.hpp"
 #include "base/Log.hpp"
-#include "scene/EdgeDetect.hpp"
 #include "rhi/Pipeline.hpp"
 #include "rhi/PipelineBuilder.hpp"
 #include "scene/FrameTargets.hpp"
@@ -26,7 +26,6 @@ namespace ovra {
 namespace {
 constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kTwoToMinus24 = 1.0f / 16777216.0f;
-constexpr glm::vec3 kEdgeColor{1.0f, 0.0f, 0.0f};
 constexpr vk::ClearColorValue kBackground{std::array{0.0f, 0.0f, 0.0f, 1.0f}};
 
 const ImVec2 kOptionsWindowPosition{20.0f, 160.0f};
@@ -92,11 +91,6 @@ DebugLayer::DebugLayer(Scene& scene, SettingsStore& settings, std::shared_ptr<rh
                        std::shared_ptr<FrameTargets> targets)
     : mTargets(std::move(targets)), mScene(&scene), mSettings(&settings), mVulkanContext(std::move(context)) {
   createDebugPipeline();
-  mSettingsSubscription = settings.subscribe([this](const Settings& now, const Settings& before) {
-    if (now.edgeThreshold != before.edgeThreshold && mEdgeDetect) {
-      mEdgeDetect->setThreshold(now.edgeThreshold);
-    }
-  });
   createWireframePipeline();
   mRandomEngine.seed(std::random_device{}());
   for (glm::vec4& color : mObjectColors) {
@@ -109,7 +103,6 @@ DebugLayer::DebugLayer(Scene& scene, SettingsStore& settings, std::shared_ptr<rh
 
 DebugLayer::~DebugLayer() {
   mVulkanContext.reset();
-  mEdgeDetect.reset();
   mSpareCamera.reset();
   mSavedCamera.reset();
   mWireframePipeline.reset();
@@ -117,14 +110,7 @@ DebugLayer::~DebugLayer() {
   mTargets.reset();
 }
 
-void DebugLayer::createDebugPipeline() {
-  // The debug views are drawn at the window's resolution whatever the
-  // quality, so the outline reads the window's depth buffer.
-  mEdgeDetect = std::make_unique<EdgeDetect>(mVulkanContext, mTargets->getWindowDepth(), kEdgeColor, true);
-  mEdgeDetect->setThreshold(mSettings->get().edgeThreshold);
-
-  mDebugPipeline = buildPipeline("DebugPipeline", false);
-}
+void DebugLayer::createDebugPipeline() { mDebugPipeline = buildPipeline("DebugPipeline", false); }
 
 void DebugLayer::createWireframePipeline() { mWireframePipeline = buildPipeline("DebugWireframePipeline", true); }
 
@@ -139,11 +125,6 @@ std::shared_ptr<rhi::Pipeline> DebugLayer::buildPipeline(const char* name, bool 
         [](rhi::GraphicsPipelineState& state) { state.rasterization.polygonMode = vk::PolygonMode::eLine; });
   }
   return builder.build(mVulkanContext->getDevice());
-}
-
-// The application has resized the frame's targets before this.
-void DebugLayer::onSwapchainRecreated(vk::Extent2D /*extent*/) {
-  mEdgeDetect->setDepthImage(mTargets->getWindowDepth());
 }
 
 void DebugLayer::onEvent(const SDL_Event& event) {
@@ -196,18 +177,18 @@ void DebugLayer::render(const rhi::Frame& frame) {
     }
   }
   mTargets->endMainPass(frame);
-}
 
-void DebugLayer::renderPostPass(const rhi::Frame& frame) {
-  // The depth view shows the outlines the game would draw over it.
-  if (mDebugRendererEnabled && mDebugMode == DebugMode::Depth && mEdgeDetect && mScene->getCamera() != nullptr) {
+  // The depth view shows the outlines the game would draw over it, in the
+  // debug views' hard red.
+  std::optional<OutlineSettings> outline;
+  if (mDebugMode == DebugMode::Depth && mScene->getCamera() != nullptr) {
     const CameraUniform camera = mScene->getCamera()->getCameraUniform();
-    mEdgeDetect->setPlanes(camera.near, camera.far);
-    mEdgeDetect->render(frame);
+    outline = OutlineSettings{.nearPlane = camera.near, .farPlane = camera.far, .style = OutlineStyle::Debug};
   }
+  mTargets->renderPostPass(frame, outline);
 }
 
-void DebugLayer::renderImGui() {
+void DebugLayer::buildDeveloperUi() {
   if (mOptionsWindowVisible) {
     drawOptionsWindow();
   }
@@ -223,11 +204,13 @@ void DebugLayer::drawOptionsWindow() {
   ImGui::Begin("Options");
   ImGui::TextUnformatted("Hint: Toggle with [O]");
 
-  // Edits go to a copy, and through the store to whoever follows them.
+  // Edits go to a copy, and through the store to whoever follows them, only
+  // when a widget changed a value.
   Settings edited = mSettings->get();
+  bool changed = false;
   ImGui::SeparatorText("Terrain");
-  fullWidthSlider("Tessellation factor:", "##tessellationFactor", &edited.tessellationFactor, kMinTessellationFactor,
-                  kMaxTessellationFactor, "%.2f");
+  changed |= fullWidthSlider("Tessellation factor:", "##tessellationFactor", &edited.tessellationFactor,
+                             kMinTessellationFactor, kMaxTessellationFactor, "%.2f");
 
   ImGui::SeparatorText("Camera");
   auto* orbit = dynamic_cast<OrbitCamera*>(mScene->getCamera());
@@ -258,30 +241,35 @@ void DebugLayer::drawOptionsWindow() {
   }
 
   ImGui::SeparatorText("Edge Detection");
-  fullWidthSlider("Threshold:", "##edgeThreshold", &edited.edgeThreshold, kMinEdgeThreshold, kMaxEdgeThreshold,
-                  "%.6f");
+  changed |= fullWidthSlider("Threshold:", "##edgeThreshold", &edited.edgeThreshold, kMinEdgeThreshold,
+                             kMaxEdgeThreshold, "%.6f");
 
-  drawPlayerSettings(edited);
-  mSettings->set(edited);
+  changed |= drawPlayerSettings(edited);
+  if (changed) {
+    mSettings->set(edited);
+  }
   ImGui::End();
 }
 
-void DebugLayer::drawPlayerSettings(Settings& edited) {
+bool DebugLayer::drawPlayerSettings(Settings& edited) {
   // The player's choices, kept in "imgui.ini".
   ImGui::SeparatorText("Game");
   // The list's order is the enumeration's.
   int quality = static_cast<int>(edited.quality);
   ImGui::TextUnformatted("Quality:");
   ImGui::SetNextItemWidth(-1.0f);
+  bool changed = false;
   if (ImGui::Combo("##quality", &quality, "Full\0Fast\0Auto\0")) {
     edited.quality = static_cast<Quality>(quality);
+    changed = true;
   }
   if (edited.quality == Quality::Auto) {
     ImGui::Text("Resolution scale held: %.2f", mTargets->getResolutionScale());
   }
-  ImGui::Checkbox("Ghost of the best run", &edited.ghost);
-  ImGui::Checkbox("Chase camera [C]", &edited.chaseCamera);
-  ImGui::Checkbox("Mute [M]", &edited.mute);
+  changed |= ImGui::Checkbox("Ghost of the best run", &edited.ghost);
+  changed |= ImGui::Checkbox("Chase camera [C]", &edited.chaseCamera);
+  changed |= ImGui::Checkbox("Mute [M]", &edited.mute);
+  return changed;
 }
 
 void DebugLayer::drawDebugRenderWindow() {

@@ -3,7 +3,7 @@
 // threshold), a switch between the orbit camera and a free-flying one, and a
 // debug renderer that replaces the game's frame with diagnostic views of
 // every object and the terrain, drawn into the frame's targets at the
-// window's resolution.
+// window's resolution (the depth view with the frame's outline pass over it).
 
 #include <array>
 #include <cstdint>
@@ -19,8 +19,6 @@
 #include "base/Settings.hpp"
 #include "scene/DebugMode.hpp"
 #include "scene/ICamera.hpp"
-
-class EdgeDetect;
 
 namespace ovra {
 
@@ -77,10 +75,11 @@ public:
   ~DebugLayer() override;
 
   void onEvent(const SDL_Event& event) override;
+  /// The options window and the debug renderer's window, when shown.
+  void buildDeveloperUi() override;
+  /// The debug renderer's view, when it is on: its main pass, and the
+  /// outlines over the depth view.
   void render(const rhi::Frame& frame) override;
-  void renderPostPass(const rhi::Frame& frame) override;
-  void renderImGui() override;
-  void onSwapchainRecreated(vk::Extent2D extent) override;
 
   bool isDebugRendererEnabled() const { return mDebugRendererEnabled; }
   bool isOptionsWindowVisible() const { return mOptionsWindowVisible; }
@@ -97,7 +96,8 @@ private:
   void createWireframePipeline();
   std::shared_ptr<rhi::Pipeline> buildPipeline(const char* name, bool wireframe) const;
   void drawOptionsWindow();
-  void drawPlayerSettings(Settings& edited);
+  /// True when a widget changed one of `edited`'s values.
+  bool drawPlayerSettings(Settings& edited);
   void drawDebugRenderWindow();
 
   std::shared_ptr<FrameTargets> mTargets;
@@ -112,7 +112,6 @@ private:
   bool mFreeCameraActive = false;
   std::unique_ptr<ICamera> mSavedCamera;
   std::unique_ptr<ICamera> mSpareCamera;
-  std::unique_ptr<EdgeDetect> mEdgeDetect;
   // The sun sliders' own copies, read from the scene the first time the
   // options window is drawn; later changes by other code do not show here.
   bool mSunAnglesRead = false;
@@ -120,7 +119,6 @@ private:
   float mSunElevation = 0.0f;
   Scene* mScene = nullptr;
   SettingsStore* mSettings = nullptr;
-  SettingsStore::Subscription mSettingsSubscription;
   std::shared_ptr<rhi::VulkanContext> mVulkanContext;
 };
 

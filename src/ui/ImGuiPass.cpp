@@ -58,7 +58,6 @@ std::expected<std::unique_ptr<ImGuiPass>, std::string> ImGuiPass::create(const I
   pass->mDebugLabel.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_LABEL_EXT;
   pass->mDebugLabel.pLabelName = "ImGuiPass";
   std::copy(std::begin(kLabelColour), std::end(kLabelColour), pass->mDebugLabel.color);
-  pass->mVulkanContext = info.vulkanContext;
   pass->mIniFile = IniFile(info.settingsFolder);
   pass->mDevice = info.vulkanContext->getDevice();
   const wsi::SDLWindow* window = info.window;
@@ -77,10 +76,6 @@ std::expected<std::unique_ptr<ImGuiPass>, std::string> ImGuiPass::create(const I
   pass->mDescriptorPool = pool;
 
   const rhi::Swapchain* swapchain = info.vulkanContext->getSwapchain();
-  pass->mRenderingInfo.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
-  pass->mRenderingInfo.renderArea = {{0, 0}, swapchain->getExtent()};
-  pass->mRenderingInfo.layerCount = 1;
-  pass->mRenderingInfo.colorAttachmentCount = 1;
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -202,39 +197,22 @@ bool ImGuiPass::wantsInput() const {
   return io.WantCaptureMouse || io.WantCaptureKeyboard;
 }
 
-void ImGuiPass::render(const rhi::Frame& frame, const std::function<void()>& draw) {
-  rhi::Swapchain* swapchain = mVulkanContext->getSwapchain();
-  VkRenderingAttachmentInfo color{};
-  color.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
-  color.imageView = swapchain->getImageView(frame.imageIndex);
-  color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-  color.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-  color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-  mRenderingInfo.renderArea = {{0, 0}, swapchain->getExtent()};
-  mRenderingInfo.pColorAttachments = &color;
-
-  const vk::ImageMemoryBarrier2 barrier = swapchain->transitionImage(frame.imageIndex, rhi::kColorAttachmentState);
-  const vk::CommandBuffer cmd = frame.commandBuffer;
-  const auto& dispatch = VULKAN_HPP_DEFAULT_DISPATCHER;
-  dispatch.vkCmdBeginDebugUtilsLabelEXT(cmd, &mDebugLabel);
-  vk::DependencyInfo dependency{};
-  dependency.imageMemoryBarrierCount = 1;
-  dependency.pImageMemoryBarriers = &barrier;
-  cmd.pipelineBarrier2(dependency);
-  dispatch.vkCmdBeginRendering(cmd, &mRenderingInfo);
-
+void ImGuiPass::buildFrame(const std::function<void()>& build) {
   ImGui_ImplVulkan_NewFrame();
   ImGui_ImplSDL3_NewFrame();
   ImGui::NewFrame();
-  draw();
+  build();
   ImGui::EndFrame();
   ImGui::Render();
-  ImGui_ImplVulkan_RenderDrawData(ImGui::GetDrawData(), static_cast<VkCommandBuffer>(cmd));
   if (ImGui::GetIO().WantSaveIniSettings) {
     saveSettings();
   }
+}
 
-  cmd.endRendering();
+void ImGuiPass::record(const rhi::Frame& frame) const {
+  const vk::CommandBuffer cmd = frame.commandBuffer;
+  VULKAN_HPP_DEFAULT_DISPATCHER.vkCmdBeginDebugUtilsLabelEXT(cmd, &mDebugLabel);
+  ImGui_ImplVulkan_RenderDrawData(ImGui::GetDrawData(), static_cast<VkCommandBuffer>(cmd));
   cmd.endDebugUtilsLabelEXT();
 }
 

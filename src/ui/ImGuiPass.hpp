@@ -1,6 +1,8 @@
 #pragma once
 // Dear ImGui over the finished frame: owns the UI context and its SDL3 and
-// Vulkan back ends, and records one dynamic-rendering pass per frame.
+// Vulkan back ends. A frame's UI is built before the frame is recorded
+// (buildFrame), so what its widgets change never lands mid-recording; its
+// draw data is then recorded into the frame's window pass (record).
 
 #include <expected>
 #include <filesystem>
@@ -43,8 +45,12 @@ public:
   /// goes. The store must outlive the pass.
   void keepSettings(SettingsStore& settings);
 
-  /// Records the UI pass; `draw` runs once inside the UI frame.
-  void render(const rhi::Frame& frame, const std::function<void()>& draw);
+  /// Builds this frame's UI: `build` runs once inside a new UI frame, which
+  /// is then ended and turned into draw data. Before the frame is recorded.
+  void buildFrame(const std::function<void()>& build);
+  /// Records the draw data of the UI built last, inside a rendering begun on
+  /// the swapchain image (FrameTargets::beginWindowPass).
+  void record(const rhi::Frame& frame) const;
 
 private:
   ImGuiPass() = default;
@@ -52,9 +58,7 @@ private:
 
   VkDescriptorPool mDescriptorPool = VK_NULL_HANDLE;
   VkPipelineCache mPipelineCache = VK_NULL_HANDLE;
-  VkRenderingInfo mRenderingInfo{};
   VkDebugUtilsLabelEXT mDebugLabel{};
-  rhi::VulkanContext* mVulkanContext = nullptr;
   SettingsStore* mSettings = nullptr;
   Settings mReadSettings; ///< what the file said, while it is read
   SettingsStore::Subscription mSettingsSubscription;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/Settings.hpp"
 #include "rhi/Image.hpp"
 #include "scene/EdgeDetect.hpp"
 #include "scene/FrameTargets.hpp"
@@ -38,7 +39,7 @@ protected:
     targets->beginMainPass(frame, kClear, size);
     targets->endMainPass(frame);
     if (size == PassSize::Scene) {
-      targets->renderPostPass(frame, OutlineSettings{.threshold = 0.0001f, .nearPlane = 0.01f, .farPlane = 512.0f});
+      targets->renderPostPass(frame, OutlineSettings{.nearPlane = 0.01f, .farPlane = 512.0f});
       targets->beginWindowPass(frame);
       targets->endWindowPass(frame);
     }
@@ -128,6 +129,53 @@ TEST_F(FrameTargetsTest, SwapchainResizeRebuildsTheDepthAndTheReducedTarget) {
   frame = test::beginFrame(*context);
   ASSERT_TRUE(frame.has_value()) << frame.error();
   recordFrame(*frame);
+}
+
+// The debug views' depth view draws at the window's size below a reduced
+// scale: its outline must read the window's depth, and the game's next frame
+// the scene's again, with the validation layer silent about the switch.
+TEST_F(FrameTargetsTest, OneOutlineFollowsTheDepthItsMainPassWrote) {
+  targets->setResolutionScale(0.5f);
+  struct Step {
+    PassSize size;
+    OutlineStyle style;
+  };
+  for (const Step& step : {Step{PassSize::Scene, OutlineStyle::Game}, Step{PassSize::Window, OutlineStyle::Debug},
+                           Step{PassSize::Scene, OutlineStyle::Game}}) {
+    SCOPED_TRACE(static_cast<int>(step.size));
+    auto frame = test::beginFrame(*context);
+    ASSERT_TRUE(frame.has_value()) << frame.error();
+    targets->beginMainPass(*frame, kClear, step.size);
+    targets->endMainPass(*frame);
+    targets->renderPostPass(*frame, OutlineSettings{.nearPlane = 0.01f, .farPlane = 512.0f, .style = step.style});
+    const bool window = step.size == PassSize::Window;
+    EXPECT_EQ(targets->getOutline().getDepthImage(), window ? targets->getWindowDepth() : targets->getSceneDepth());
+    const EdgeDetectPush push = targets->getOutline().pushBlock();
+    EXPECT_EQ(push.mode, window ? 1u : 0u);
+    EXPECT_EQ(push.edgeColor, window ? glm::vec4(1.0f, 0.0f, 0.0f, 1.0f) : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    targets->beginWindowPass(*frame);
+    targets->endWindowPass(*frame);
+    rhi::recordBarrier(frame->commandBuffer,
+                       context->getSwapchain()->transitionImage(frame->imageIndex, rhi::kPresentState));
+    context->endFrame(*frame);
+  }
+}
+
+// The threshold is set when it changes, not read per frame: other settings
+// leave it alone, and a dropped subscription no longer moves it.
+TEST_F(FrameTargetsTest, OutlineThresholdFollowsTheSettingWhileSubscribed) {
+  SettingsStore settings(Settings{.edgeThreshold = 0.0002f});
+  auto subscription = followOutlineThreshold(settings, *targets);
+  EXPECT_EQ(targets->getOutline().getThreshold(), 0.0002f);
+
+  settings.change([](Settings& s) { s.ghost = !s.ghost; });
+  EXPECT_EQ(targets->getOutline().getThreshold(), 0.0002f);
+  settings.change([](Settings& s) { s.edgeThreshold = 0.0003f; });
+  EXPECT_EQ(targets->getOutline().getThreshold(), 0.0003f);
+
+  subscription = {};
+  settings.change([](Settings& s) { s.edgeThreshold = 0.0004f; });
+  EXPECT_EQ(targets->getOutline().getThreshold(), 0.0003f);
 }
 
 } // namespace
