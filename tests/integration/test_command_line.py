@@ -10,7 +10,7 @@ import re
 import subprocess
 import unittest
 
-from tarvik.harness import BUILD_DIR, PROGRAM, check_sanitizer_output
+from tarvik.harness import BUILD_DIR, REPO, PROGRAM, check_sanitizer_output
 
 USAGE = "Usage: tarvik-dash "
 
@@ -26,9 +26,9 @@ def run(*args):
 
 
 def project_version():
-    """The version the build was configured with (CMakeLists.txt's project())."""
-    cache = (BUILD_DIR / "CMakeCache.txt").read_text()
-    return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(\S+)$", cache, re.MULTILINE).group(1)
+    """The version in its one place: CMakeLists.txt's project()."""
+    text = (REPO / "CMakeLists.txt").read_text()
+    return re.search(r"^project\(tarvik-dash VERSION (\S+) ", text, re.MULTILINE).group(1)
 
 
 class CommandLineTest(unittest.TestCase):

@@ -22,7 +22,7 @@ import unittest
 from pathlib import Path
 
 from tarvik import images
-from tarvik.harness import BUILD_DIR, Display, Game, check_sanitizer_output, one_checkpoint_props
+from tarvik.harness import BUILD_DIR, REPO, Display, Game, check_sanitizer_output, one_checkpoint_props
 
 SHOT_DIR = Path(os.environ.get("TARVIK_SHOT_DIR", BUILD_DIR / "test-screens"))
 NAME = "tarvik-dash"
@@ -54,9 +54,9 @@ def shipped_files(prefix):
 
 
 def project_version():
-    """The version the build was configured with: CMakeLists.txt's project()."""
-    cache = (BUILD_DIR / "CMakeCache.txt").read_text()
-    return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(\S+)$", cache, re.MULTILINE).group(1)
+    """The version in its one place: CMakeLists.txt's project()."""
+    text = (REPO / "CMakeLists.txt").read_text()
+    return re.search(r"^project\(tarvik-dash VERSION (\S+) ", text, re.MULTILINE).group(1)
 
 
 def sanitized_build():
