@@ -4,7 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <future>
-#include <span>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <memory>
@@ -15,6 +15,7 @@
 #include <numbers>
 
 #include "app/Application.hpp"
+#include "app/CommandLine.hpp"
 #include "base/Log.hpp"
 #include "base/PlayerFolders.hpp"
 #include "base/Settings.hpp"
@@ -80,30 +81,26 @@ std::size_t firstCourseIndex(const std::vector<tarvik::CourseInfo>& choices, std
 
 int main(int argc, char** argv) {
   ovra::configureLogging();
-  const std::span<char*> args(argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0));
-  std::optional<std::string_view> courseName;
-  std::optional<std::string_view> command;
-  std::string commandFile;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (arg == "--course" && hasValue && !courseName) {
-      courseName = args[++i];
-    } else if ((arg == "--verify" || arg == "--autopilot-run") && hasValue && !command) {
-      command = arg;
-      commandFile = args[++i];
-    } else if (arg == "--list-courses" && !command) {
-      command = arg;
-    } else {
-      command = "--usage";
-      break;
-    }
-  }
-  if (command == "--usage" || (command == "--list-courses" && courseName)) {
-    std::fprintf(stderr, "Usage: tarvik-dash [--course NAME] [--verify RECORDS-FILE | --autopilot-run RECORDS-FILE]\n"
-                         "       tarvik-dash --list-courses\n");
+  const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+  const auto parsed = tarvik::parseCommandLine(args);
+  if (!parsed) {
+    std::fprintf(stderr, "%s: %s\n%s", kProgramName, parsed.error().c_str(), tarvik::usageText().c_str());
     return 2;
   }
+  const tarvik::Command command = parsed->command;
+  if (command == tarvik::Command::Help) {
+    std::fputs(tarvik::helpText().c_str(), stdout);
+    return 0;
+  }
+  if (command == tarvik::Command::Version) {
+    std::printf("%s %s\n", kProgramName, TARVIK_VERSION);
+    return 0;
+  }
+  if (command == tarvik::Command::Play) {
+    spdlog::info("Tarvik Dash {}", TARVIK_VERSION);
+  }
+  const std::optional<std::string>& courseName = parsed->course;
+  std::string commandFile = parsed->file;
   // Installed, the program reads its data from share/ beside its bin/
   // wherever it was started: it moves there, so that every "assets/..." path
   // holds, after taking the files named on its command line from where it
@@ -122,7 +119,7 @@ int main(int argc, char** argv) {
     }
   }
   const std::vector<tarvik::CourseInfo> courses = tarvik::loadCourseCatalog();
-  if (command == "--list-courses") {
+  if (command == tarvik::Command::ListCourses) {
     // Where the records are, without making any folder for a listing.
     std::filesystem::path records = ".";
     if (layout.installed) {
@@ -149,10 +146,10 @@ int main(int argc, char** argv) {
   if (named != nullptr) {
     course = *named;
   }
-  if (command == "--verify") {
+  if (command == tarvik::Command::Verify) {
     return tarvik::verifyRecordFile(commandFile, course.files);
   }
-  if (command == "--autopilot-run") {
+  if (command == tarvik::Command::AutopilotRun) {
     return tarvik::writeAutopilotRun(commandFile, course.files);
   }
   try {

@@ -1,10 +1,15 @@
 """The game installed: `cmake --install` into a scratch prefix puts the
-program in bin/, its assets in share/tarvik-dash/, a desktop entry and an
-icon; started from another folder it finds its assets from its own place,
-keeps "imgui.ini" in $XDG_CONFIG_HOME/tarvik-dash and the records in
-$XDG_DATA_HOME/tarvik-dash, and leaves the folder it was started from alone.
-The Debian package CPack makes from the same install holds those files,
-names the libraries the program needs, and runs unpacked."""
+program in games/, its assets in share/tarvik-dash/, a valid desktop entry,
+icons at the sizes the icon theme asks for, the AppStream metadata, the
+manual page, the copyright and the changelog; started from another folder it
+finds its assets from its own place, keeps "imgui.ini" in
+$XDG_CONFIG_HOME/tarvik-dash and the records in $XDG_DATA_HOME/tarvik-dash,
+and leaves the folder it was started from alone. The Debian package CPack
+makes from the same install holds those files, names the libraries the
+program needs, passes lintian and appstreamcli with nothing to say, carries
+one version everywhere, and runs unpacked."""
+
+import gzip
 
 import os
 import re
@@ -17,14 +22,20 @@ import unittest
 from pathlib import Path
 
 from tarvik import images
-from tarvik.harness import BUILD_DIR, Display, Game, check_sanitizer_output, one_checkpoint_props
+from tarvik.harness import BUILD_DIR, REPO, Display, Game, check_sanitizer_output, one_checkpoint_props
 
 SHOT_DIR = Path(os.environ.get("TARVIK_SHOT_DIR", BUILD_DIR / "test-screens"))
 NAME = "tarvik-dash"
 # What an install holds besides the assets, below its prefix.
-PROGRAM = f"bin/{NAME}"
+PROGRAM = f"games/{NAME}"
 DESKTOP = f"share/applications/{NAME}.desktop"
-ICON = f"share/icons/hicolor/256x256/apps/{NAME}.png"
+ICON_SIZES = (48, 64, 128, 256)
+ICONS = [f"share/icons/hicolor/{n}x{n}/apps/{NAME}.png" for n in ICON_SIZES]
+APP_ID = "org.example.tarvik_dash"
+METAINFO = f"share/metainfo/{APP_ID}.metainfo.xml"
+MANUAL = f"share/man/man6/{NAME}.6.gz"
+COPYRIGHT = f"share/doc/{NAME}/copyright"
+CHANGELOG = f"share/doc/{NAME}/changelog.gz"
 # Sanitizer runtimes are linked into the sanitizer build only, never shipped.
 NOT_SHIPPED = re.compile(r"^(libasan|libubsan|liblsan|libtsan)")
 
@@ -38,7 +49,24 @@ def player_env(root):
 def shipped_files(prefix):
     """The files of the build's install every copy of the game needs, below `prefix`."""
     assets = sorted(p.relative_to(BUILD_DIR) for p in (BUILD_DIR / "assets").rglob("*") if p.is_file())
-    return [Path(PROGRAM), Path(DESKTOP), Path(ICON)] + [Path(f"share/{NAME}") / a for a in assets]
+    others = [PROGRAM, DESKTOP, METAINFO, MANUAL, COPYRIGHT, CHANGELOG, *ICONS]
+    return [Path(f) for f in others] + [Path(f"share/{NAME}") / a for a in assets]
+
+
+def project_version():
+    """The version in its one place: CMakeLists.txt's project()."""
+    text = (REPO / "CMakeLists.txt").read_text()
+    return re.search(r"^project\(tarvik-dash VERSION (\S+) ", text, re.MULTILINE).group(1)
+
+
+def sanitized_build():
+    return "TARVIK_SANITIZE:BOOL=ON" in (BUILD_DIR / "CMakeCache.txt").read_text()
+
+
+def checked(*command, timeout=300):
+    """The output of a checker that must pass and say nothing but its verdict."""
+    result = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
+    return result.returncode, (result.stdout + result.stderr).strip()
 
 
 def png_size(path):
@@ -88,12 +116,26 @@ class InstallTest(unittest.TestCase):
         missing = [str(f) for f in shipped_files(self.prefix) if not (self.prefix / f).is_file()]
         self.assertEqual(missing, [])
         self.assertTrue(os.access(self.prefix / PROGRAM, os.X_OK))
-        self.assertEqual(png_size(self.prefix / ICON), (256, 256))
+        for size, icon in zip(ICON_SIZES, ICONS):
+            self.assertEqual(png_size(self.prefix / icon), (size, size))
         entry = (self.prefix / DESKTOP).read_text()
         self.assertTrue(entry.startswith("[Desktop Entry]\n"), entry)
         for line in ("Type=Application", "Name=Tarvik Dash", f"Exec={NAME}", f"Icon={NAME}", "Terminal=false"):
             self.assertIn(line + "\n", entry)
         self.assertRegex(entry, r"\nCategories=Game;")
+        status, said = checked("desktop-file-validate", str(self.prefix / DESKTOP))
+        self.assertEqual((status, said), (0, ""))
+
+    def test_the_manual_page_describes_every_option_help_does(self):
+        page = gzip.decompress((self.prefix / MANUAL).read_bytes()).decode()
+        self.assertIn(f'.TH TARVIK\\-DASH 6 "" "Tarvik Dash {project_version()}"', page)
+        help_text = subprocess.run([str(BUILD_DIR / NAME), "--help"], capture_output=True, text=True,
+                                   timeout=60).stdout
+        options = sorted(set(re.findall(r"^  (--[a-z-]+)", help_text, re.MULTILINE)))
+        self.assertGreaterEqual(len(options), 6, help_text)
+        for option in options:
+            escaped = option.replace("-", "\\-")
+            self.assertIn(f"\\fB{escaped}\\fR", page)
 
     def test_started_elsewhere_it_plays_and_keeps_the_players_files_in_the_xdg_folders(self):
         (self.prefix / f"share/{NAME}/assets/textures/props.png").write_bytes(one_checkpoint_props())
@@ -106,6 +148,7 @@ class InstallTest(unittest.TestCase):
         config = player / "config" / NAME
         data = player / "data" / NAME
         self.assertIn(f"Player files: settings in {config}, records in {data}", game.output)
+        self.assertIn(f"[info] Tarvik Dash {project_version()}\n", game.output)
         self.assertEqual(len(re.findall("Player files: ", game.output)), 1, game.output)
         self.assertIn("[TarvikDash][Settings]", (config / "imgui.ini").read_text())
         self.assertTrue((data / "records.txt").read_text().startswith("TarvikDashRecords 2\n"))
@@ -163,6 +206,40 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(missing, [])
         self.assertEqual(self.field("Package"), NAME)
         self.assertEqual(self.field("Section"), "games")
+
+    def test_lintian_has_nothing_to_say(self):
+        if sanitized_build():
+            self.skipTest("the package is the regular build's; this one links runtimes no package ships")
+        status, said = checked("lintian", str(self.package), timeout=600)
+        # Lintian's word about being run as root (the build root has no other user) is not about the package.
+        said = "\n".join(line for line in said.splitlines() if "running with root privileges" not in line)
+        self.assertEqual((status, said), (0, ""))
+
+    def test_its_appstream_metadata_is_valid(self):
+        unpacked = self.unpacked()
+        status, said = checked("appstreamcli", "validate", "--no-net", "--pedantic",
+                               str(unpacked / "usr" / METAINFO))
+        self.assertEqual(status, 0, said)
+        self.assertNotRegex(said, r"(?m)^[EW]:", said)
+
+    def test_one_version_everywhere(self):
+        version = project_version()
+        unpacked = self.unpacked()
+        self.assertEqual(self.field("Version"), version)
+        shown = subprocess.run([str(unpacked / "usr" / PROGRAM), "--version"], capture_output=True, text=True,
+                               timeout=60)
+        self.assertEqual((shown.returncode, shown.stdout), (0, f"{NAME} {version}\n"))
+        releases = re.findall(r'<release version="([^"]+)"', (unpacked / "usr" / METAINFO).read_text())
+        self.assertEqual(releases[:1], [version])
+        changelog = gzip.decompress((unpacked / "usr" / CHANGELOG).read_bytes()).decode()
+        self.assertTrue(changelog.startswith(f"{NAME} ({version}) "), changelog)
+
+    def unpacked(self):
+        """The package's files, unpacked once for the tests that read them."""
+        folder = self.root / "files"
+        if not folder.exists():
+            subprocess.run(["dpkg-deb", "-x", str(self.package), str(folder)], check=True, timeout=300)
+        return folder
 
     def test_it_depends_on_every_library_the_program_is_linked_with(self):
         unpacked = self.root / "deps"

@@ -1,6 +1,7 @@
 // assetgen OUTPUT_DIR: writes the game's generated textures, maps and models
 // into OUTPUT_DIR (the assets folder beside the program).
-// assetgen --icon FILE: writes the program's desktop icon, a PNG.
+// assetgen --icon FILE [SIZE]: writes the program's desktop icon, a PNG of
+// SIZE x SIZE pixels (default 256).
 
 #include "AssetGenerator.hpp"
 #include "Icon.hpp"
@@ -8,18 +9,20 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <string_view>
 
 int main(int argc, char** argv) {
-  const bool icon = argc == 3 && std::string_view(argv[1]) == "--icon";
+  const bool icon = (argc == 3 || argc == 4) && std::string_view(argv[1]) == "--icon";
   if (argc != 2 && !icon) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR | --icon FILE\n", argc > 0 ? argv[0] : "assetgen");
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR | --icon FILE [SIZE]\n", argc > 0 ? argv[0] : "assetgen");
     return 2;
   }
   try {
     if (icon) {
       const std::filesystem::path file(argv[2]);
-      const assetgen::GeneratedFile png{file.filename().string(), assetgen::encodePng(assetgen::paintIcon())};
+      const int size = argc == 4 ? std::stoi(argv[3]) : assetgen::kIconSize;
+      const assetgen::GeneratedFile png{file.filename().string(), assetgen::encodePng(assetgen::paintIcon(size))};
       if (const auto written = assetgen::writeAssets(file.parent_path(), {&png, 1}); !written) {
         std::fprintf(stderr, "assetgen: %s\n", written.error().c_str());
         return 1;

@@ -7,16 +7,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace assetgen::test {
 namespace {
 
-TEST(Icon, TheBuildWroteTheSameIconEveryRunMakes) {
-  // The build folder's copy, the one that is installed.
-  std::ifstream in(std::filesystem::current_path() / "icons" / "tarvik-dash.png", std::ios::binary);
-  ASSERT_TRUE(in) << "icons/tarvik-dash.png is missing from the build folder";
-  const std::vector<std::uint8_t> built((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(built, encodePng(paintIcon()));
+TEST(Icon, TheBuildWroteTheSameIconsEveryRunMakes) {
+  // The build folder's copies, the ones that are installed, at the sizes
+  // the icon theme asks for at least.
+  for (const int size : {64, 128, 256}) {
+    const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    std::ifstream in(std::filesystem::current_path() / "icons" / folder / "apps" / "tarvik-dash.png",
+                     std::ios::binary);
+    ASSERT_TRUE(in) << "icons/" << folder << "/apps/tarvik-dash.png is missing from the build folder";
+    const std::vector<std::uint8_t> built((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(built, encodePng(paintIcon(size))) << size;
+  }
   EXPECT_EQ(encodePng(paintIcon()), encodePng(paintIcon()));
 }
 
