@@ -13,6 +13,7 @@
 #include "rhi/Image.hpp"
 #include "rhi/PipelineBuilder.hpp"
 #include "ui/DebugLayer.hpp"
+#include "wsi/KeyMap.hpp"
 
 
 namespace ovra {
@@ -177,13 +178,13 @@ void Application::handleEvent(const SDL_Event& event) {
     break;
   }
   case SDL_EVENT_KEY_DOWN:
-    if (event.key.key == SDLK_ESCAPE) {
+    if (event.key.key == keys::kQuit) {
       mRunning = false;
     }
-    if (event.key.key == kFullscreenKey && !event.key.repeat) {
+    if (event.key.key == keys::kFullscreen && !event.key.repeat) {
       mSettings.change([](Settings& settings) { settings.fullscreen = !settings.fullscreen; });
     }
-    if (event.key.scancode == SDL_SCANCODE_I) {
+    if (event.key.scancode == keys::kDeveloperUi) {
       mImGuiVisible = !mImGuiVisible;
       spdlog::debug("Toggled ImGUI: {}", mImGuiVisible ? "ON" : "OFF");
     }

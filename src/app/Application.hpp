@@ -26,9 +26,6 @@ class DebugLayer;
 
 class Application {
 public:
-  /// Switches between the window and borderless fullscreen (kept in the settings).
-  static constexpr SDL_Keycode kFullscreenKey = SDLK_F11;
-
   explicit Application(ApplicationDescription description);
   ~Application();
   Application(const Application&) = delete;

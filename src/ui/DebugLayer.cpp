@@ -20,6 +20,7 @@
 #include "scene/Scene.hpp"
 #include "scene/Terrain.hpp"
 #include "scene/MeshPipeline.hpp"
+#include "wsi/KeyMap.hpp"
 
 namespace ovra {
 
@@ -131,11 +132,11 @@ void DebugLayer::onEvent(const SDL_Event& event) {
   if (event.type != SDL_EVENT_KEY_DOWN) {
     return;
   }
-  if (event.key.scancode == kDebugRendererKey) {
+  if (event.key.scancode == keys::kDebugRenderer) {
     mDebugRendererEnabled = !mDebugRendererEnabled;
     spdlog::debug("Toggled debug renderer: {}", onOff(mDebugRendererEnabled));
   }
-  if (event.key.scancode == kOptionsWindowKey) {
+  if (event.key.scancode == keys::kOptionsWindow) {
     mOptionsWindowVisible = !mOptionsWindowVisible;
     spdlog::debug("Toggled options window: {}", onOff(mOptionsWindowVisible));
   }
@@ -254,14 +255,20 @@ void DebugLayer::drawOptionsWindow() {
 bool DebugLayer::drawPlayerSettings(Settings& edited) {
   // The player's choices, kept in "imgui.ini".
   ImGui::SeparatorText("Game");
-  // The list's order is the enumeration's.
-  int quality = static_cast<int>(edited.quality);
+  // The list's order is the menu's (kQualities).
   ImGui::TextUnformatted("Quality:");
   ImGui::SetNextItemWidth(-1.0f);
   bool changed = false;
-  if (ImGui::Combo("##quality", &quality, "Full\0Fast\0Auto\0")) {
-    edited.quality = static_cast<Quality>(quality);
-    changed = true;
+  const std::string chosen(qualityName(edited.quality));
+  if (ImGui::BeginCombo("##quality", chosen.c_str())) {
+    for (const Quality quality : kQualities) {
+      const std::string name(qualityName(quality));
+      if (ImGui::Selectable(name.c_str(), quality == edited.quality) && quality != edited.quality) {
+        edited.quality = quality;
+        changed = true;
+      }
+    }
+    ImGui::EndCombo();
   }
   if (edited.quality == Quality::Auto) {
     ImGui::Text("Resolution scale held: %.2f", mTargets->getResolutionScale());

@@ -58,8 +58,6 @@ FreeCameraPose freeCameraPoseFrom(const CameraUniform& uniform);
 
 class DebugLayer final : public ILayer {
 public:
-  static constexpr SDL_Scancode kOptionsWindowKey = SDL_SCANCODE_O;
-  static constexpr SDL_Scancode kDebugRendererKey = SDL_SCANCODE_K;
   static constexpr float kMinTessellationFactor = 0.01f;
   static constexpr float kMaxTessellationFactor = 2.0f;
   static constexpr float kMinOrbitDistance = 3.0f;

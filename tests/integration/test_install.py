@@ -271,7 +271,14 @@ class PackageTest(unittest.TestCase):
         names |= {"/usr" + n for n in names if not n.startswith("/usr/")}
         names |= {n.removeprefix("/usr") for n in names if n.startswith("/usr/")}
         found = subprocess.run(["dpkg", "-S", *sorted(names)], capture_output=True, text=True, timeout=60).stdout
-        return {line.split(":")[0] for line in found.splitlines() if ": " in line}
+        packages = {line.split(":")[0] for line in found.splitlines() if ": " in line}
+        # A dependency may name what a package provides (the library's shlibs
+        # file may say "libspdlog1.15-fmt10" for libspdlog1.15).
+        for package in sorted(packages):
+            provides = subprocess.run(["dpkg-query", "-W", "-f=${Provides}", package], capture_output=True,
+                                      text=True, timeout=60).stdout
+            packages |= {item.strip().split()[0] for item in provides.split(",") if item.strip()}
+        return packages
 
     def test_unpacked_it_plays_from_another_folder(self):
         unpacked = self.root / "unpacked"

@@ -22,7 +22,7 @@ SETTINGS = "[TarvikDash][Settings]\nQuality={}\n"
 # starts without a saved layout) and the entries of its open list, which opens
 # above the combo: below it the three entries would not fit in the window.
 QUALITY_COMBO = ("120", "647")
-QUALITY_ENTRIES = {"Full": ("60", "580"), "Fast": ("60", "600"), "Auto": ("60", "620")}
+QUALITY_ENTRIES = {"Auto": ("60", "580"), "Full": ("60", "600"), "Fast": ("60", "620")}
 # The orbit camera keeps the car in the middle of the picture.
 CAR_BOX = (555, 315, 170, 85)
 # The reduced target the 3D passes draw into at Fast's 0.45 of 1280 x 720.
