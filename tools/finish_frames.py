@@ -1,5 +1,5 @@
 """Frame times around a race's finish, as Mesa's overlay layer counts them
-outside the program: the game drives a short course (one checkpoint 30 m
+outside the program: the game drives a short course (one checkpoint 140 m
 ahead of the valley's start) to its finish, and the overlay's periods that
 ended in the seconds before and after the finish are printed beside the
 ones of the drive before. With several build folders their runs alternate,
@@ -20,7 +20,7 @@ from tarvik.harness import SPAWN, Display, Game, one_checkpoint_props, remove_tr
 
 PERIOD_MS = 100  # the overlay's sampling period
 AROUND = 2.0  # seconds on each side of the finish
-COURSE_LENGTH = 30.0  # metres from the start to the one checkpoint
+COURSE_LENGTH = 140.0  # metres from the start to the one checkpoint
 SETTINGS = b"[TarvikDash][Settings]\nQuality=Fast\nKeysHint=0\n"
 
 
