@@ -81,8 +81,6 @@ bool RaceSession::watchReplay() {
   return true;
 }
 
-void RaceSession::endReplay() { mReplay.reset(); }
-
 void RaceSession::update() {
   if (mFrames < kFramesBeforeSideWork && ++mFrames == kFramesBeforeSideWork) {
     startRecordsLoad();

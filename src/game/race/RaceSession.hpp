@@ -70,9 +70,6 @@ public:
   void recover();
   /// Plays the best run from its tape; false when there is no proven one.
   bool watchReplay();
-  /// Back to the race where it stood before the replay began... which is
-  /// the start: a replay restarts the race.
-  void endReplay();
   void setPaused(bool paused) { mPaused = paused; }
 
   /// Once per frame, between steps: starts the work beside the game when
